@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TForm1;
+}
+
+class QListWidgetItem;
+
+namespace korvelin {
+
+// The main window: the router list with the entry details, and the buttons
+// Activate, Exit, Info, New and Send. Created once at start; its creation
+// runs the start-up sequence (FormCreate).
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The file version of the running program, "3.0.0.2".
+    static QString MyVersion();
+
+    // Appends the catalogue's sections to the router list (never removes or
+    // changes an entry).
+    void MyLoadRouters();
+    // Shows the details of the list entry at index.
+    void MyInfo(int index);
+
+    // The 16x16 pictures of the router list.
+    const QList<QIcon> &ImageList1() const { return m_imageList; }
+
+    Ui::TForm1 &form() { return *ui; }
+
+public slots:
+    void BitBtn1Click();  // Activate
+    void BitBtn2Click();  // Exit
+    void BitBtn3Click();  // Info
+    void Image1Click();   // web link
+    void ListView1Click();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void setGlyphs();
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QList<QIcon> m_imageList;
+};
+
+} // namespace korvelin

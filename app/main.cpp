@@ -1,0 +1,24 @@
+#include "app/form1.h"
+#include "resources/resources.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Korvelin"));
+    korvelin::resources::init();
+    QApplication::setWindowIcon(korvelin::resources::applicationIcon());
+
+    // Creating the main window runs its start-up sequence; its message boxes
+    // come before the window is shown.
+    korvelin::TForm1 mainWindow;
+
+    mainWindow.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                               mainWindow.size(),
+                                               QApplication::primaryScreen()->availableGeometry()));
+    mainWindow.show();
+    return application.exec();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ini_profile.h"
+
+#include <QString>
+
+namespace korvelin::catalogue {
+
+inline const QString kFileName = QStringLiteral("Routers.ini");
+inline const QString kInfoFileName = QStringLiteral("Routers.txt");
+
+// The catalogue's key names that the tool reads itself.
+inline constexpr char kReleaseKey[] = "Release";
+inline constexpr char kNewIniKey[] = "NewINI";
+
+// Program directory + Routers.ini / Routers.txt.
+QString path();
+QString infoPath();
+
+// The catalogue through the INI service.
+IniProfile open();
+
+// Writes an embedded raw-data resource to a new file byte for byte. Raises
+// "Datei <path> kann nicht erstellt werden" when that fails; a failure
+// leaves no partial file.
+void writeResourceFile(const QString &resourceName, const QString &path);
+
+} // namespace korvelin::catalogue

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+// What this tool and the Trellgate-Monitor share: where the monitor lives,
+// how it is recognised as running, its profile and captures, and the
+// registry values both use.
+namespace korvelin::monitor {
+
+#ifdef Q_OS_WIN
+inline const QString kExecutableName = QStringLiteral("tgwatch.exe");
+#else
+inline const QString kExecutableName = QStringLiteral("tgwatch");
+#endif
+
+// The profile, opened by bare name so that the INI service finds it in the
+// Windows directory. Names compare without regard to case.
+inline const QString kProfileName = QStringLiteral("Tgwatch.ini");
+inline constexpr char kRouterSection[] = "Trellgate";
+inline constexpr char kDirectSection[] = "Direct";
+inline constexpr char kStatusSiteKey[] = "StatusSite";
+
+inline const QString kOfflineCapture = QStringLiteral("tgwatch_unc.txt");
+inline const QString kOnlineCapture = QStringLiteral("tgwatch_con.txt");
+inline const QString kOfflineArgument = QStringLiteral("unconnected");
+inline const QString kOnlineArgument = QStringLiteral("connected");
+
+// Values of the registry key Software\Orvane\Trellgate.
+inline const QString kLanIpValue = QStringLiteral("LanIP");
+inline const QString kVersionValue = QStringLiteral("Version");
+inline const QString kNewSelection = QStringLiteral("NewSelection");
+inline const QString kToolVersionValue = QStringLiteral("Korvelin");
+
+// The full path of the monitor's executable in the Windows directory.
+QString executablePath();
+
+// Whether the monitor runs. On Windows the monitor is found by its
+// top-level window (class "TApplication", title "Trellgate - Monitor");
+// elsewhere by a process running its executable.
+bool isRunning();
+
+// Replaces the running check for the guard's lifetime (tests).
+class ScopedRunningCheck {
+public:
+    using Check = bool (*)();
+    explicit ScopedRunningCheck(Check check);
+    ~ScopedRunningCheck();
+    ScopedRunningCheck(const ScopedRunningCheck &) = delete;
+    ScopedRunningCheck &operator=(const ScopedRunningCheck &) = delete;
+
+private:
+    Check m_previous;
+};
+
+} // namespace korvelin::monitor

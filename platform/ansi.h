@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace korvelin {
+
+// Files, captures and uploads hold Windows-1252 bytes. Inside the program
+// such text stays a QByteArray; it becomes a QString only where a widget
+// shows it, and turns back into bytes where a widget's text is stored.
+// All 256 byte values survive the round trip.
+QString fromAnsi(QByteArrayView bytes);
+QByteArray toAnsi(const QString &text);
+
+} // namespace korvelin

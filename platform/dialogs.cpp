@@ -1,0 +1,92 @@
+#include "platform/dialogs.h"
+
+#include "platform/widget_dialogs.h"
+
+namespace korvelin {
+
+namespace {
+
+Dialogs *g_current = nullptr;
+
+} // namespace
+
+Dialogs &dialogs()
+{
+    if (!g_current) {
+        static WidgetDialogs widgetDialogs;
+        g_current = &widgetDialogs;
+    }
+    return *g_current;
+}
+
+ScopedDialogs::ScopedDialogs(Dialogs &replacement) : m_previous(g_current)
+{
+    g_current = &replacement;
+}
+
+ScopedDialogs::~ScopedDialogs()
+{
+    g_current = m_previous;
+}
+
+QString dialogButtonCaption(DialogButton button)
+{
+    switch (button) {
+    case DialogButton::Ok: return QStringLiteral("OK");
+    case DialogButton::Cancel: return QStringLiteral("Abbrechen");
+    case DialogButton::Abort: return QStringLiteral("&Abbrechen");
+    case DialogButton::Yes: return QStringLiteral("&Ja");
+    case DialogButton::No: return QStringLiteral("&Nein");
+    }
+    return {};
+}
+
+QString dialogTitle(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Error: return QStringLiteral("Fehler");
+    case DialogIcon::Warning: return QStringLiteral("Warnung");
+    case DialogIcon::Information: return QStringLiteral("Information");
+    case DialogIcon::Question: return QStringLiteral("Bestätigung");
+    case DialogIcon::None: break;
+    }
+    return {};
+}
+
+namespace dialog {
+
+void notice(const QString &title, const QString &text)
+{
+    dialogs().messageBox(title, text, DialogIcon::Information, {DialogButton::Ok});
+}
+
+bool confirm(const QString &text)
+{
+    return dialogs().messageBox(dialogTitle(DialogIcon::Question), text,
+                                DialogIcon::Question,
+                                {DialogButton::Yes, DialogButton::No})
+        == DialogButton::Yes;
+}
+
+bool warnOkAbort(const QString &text)
+{
+    return dialogs().messageBox(dialogTitle(DialogIcon::Warning), text,
+                                DialogIcon::Warning,
+                                {DialogButton::Ok, DialogButton::Abort})
+        == DialogButton::Ok;
+}
+
+DialogButton error(const QString &text, const QList<DialogButton> &buttons)
+{
+    return dialogs().messageBox(dialogTitle(DialogIcon::Error), text,
+                                DialogIcon::Error, buttons);
+}
+
+void plain(const QString &title, const QString &text)
+{
+    dialogs().messageBox(title, text, DialogIcon::None, {DialogButton::Ok});
+}
+
+} // namespace dialog
+
+} // namespace korvelin

@@ -1,0 +1,39 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace korvelin {
+
+namespace {
+
+QString g_programDirectoryOverride;
+
+} // namespace
+
+QString joinPath(const QString &directory, const QString &fileName)
+{
+    if (directory.endsWith(QDir::separator()) || directory.endsWith(QLatin1Char('/')))
+        return directory + fileName;
+    return directory + QLatin1Char('/') + fileName;
+}
+
+QString programDirectory()
+{
+    if (!g_programDirectoryOverride.isEmpty())
+        return g_programDirectoryOverride;
+    return QCoreApplication::applicationDirPath();
+}
+
+ScopedProgramDirectory::ScopedProgramDirectory(const QString &directory)
+    : m_previous(g_programDirectoryOverride)
+{
+    g_programDirectoryOverride = directory;
+}
+
+ScopedProgramDirectory::~ScopedProgramDirectory()
+{
+    g_programDirectoryOverride = m_previous;
+}
+
+} // namespace korvelin

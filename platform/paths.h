@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace korvelin {
+
+// Joins a directory and a file name with exactly one separator: one is added
+// only when the directory does not already end with one.
+QString joinPath(const QString &directory, const QString &fileName);
+
+// The directory of the running executable; Routers.ini and Routers.txt lie
+// there.
+QString programDirectory();
+
+// Where the monitor's executable, profile and captures lie: on Windows the
+// system's Windows directory; elsewhere $WINDIR when it is set, else a
+// per-user data directory (created on first use). Always ends with a
+// separator, as the monitor contract wants.
+QString windowsDirectory();
+
+// Points programDirectory() somewhere else for the guard's lifetime (tests).
+class ScopedProgramDirectory {
+public:
+    explicit ScopedProgramDirectory(const QString &directory);
+    ~ScopedProgramDirectory();
+    ScopedProgramDirectory(const ScopedProgramDirectory &) = delete;
+    ScopedProgramDirectory &operator=(const ScopedProgramDirectory &) = delete;
+
+private:
+    QString m_previous;
+};
+
+} // namespace korvelin

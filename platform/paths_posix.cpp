@@ -1,0 +1,23 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace korvelin {
+
+QString windowsDirectory()
+{
+    QString directory = qEnvironmentVariable("WINDIR");
+    if (directory.isEmpty()) {
+        // There is no Windows directory here; the monitor and this tool
+        // agree on a per-user data directory instead.
+        directory = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                    + QStringLiteral("/Orvane/Windows");
+        QDir().mkpath(directory);
+    }
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    return directory;
+}
+
+} // namespace korvelin

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace korvelin {
+
+// Opens a document or a web address with the user's program for it (the
+// shell's "open" verb). The result is not examined: a failure shows nothing.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void open(const QString &documentOrUrl) = 0;
+};
+
+Shell &shell();
+
+// Replaces the shell for the guard's lifetime (tests never start a browser).
+class ScopedShell {
+public:
+    explicit ScopedShell(Shell &replacement);
+    ~ScopedShell();
+    ScopedShell(const ScopedShell &) = delete;
+    ScopedShell &operator=(const ScopedShell &) = delete;
+
+private:
+    Shell *m_previous;
+};
+
+} // namespace korvelin

@@ -1,0 +1,119 @@
+#include "support/test_environment.h"
+
+#include "resources/resources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+namespace korvelin::testing {
+
+namespace {
+
+bool g_monitorRunning = false;
+
+bool fakeRunningCheck()
+{
+    return g_monitorRunning;
+}
+
+QString processScratchDir()
+{
+    // Lives until the process ends; holds the XDG directories of this run.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/korvelin-test-XXXXXX"));
+    return dir.path();
+}
+
+} // namespace
+
+void prepareTestProcess()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString scratch = processScratchDir();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch + QStringLiteral("/cache")));
+    qunsetenv("WINDIR");
+    qunsetenv("KORVELIN_UPLOAD_HOST");
+}
+
+void initTestApplication()
+{
+    resources::init();
+    QApplication::setApplicationName(QStringLiteral("Korvelin"));
+}
+
+TestEnvironment::TestEnvironment()
+    : m_root(QDir::tempPath() + QStringLiteral("/korvelin-env-XXXXXX"))
+{
+    if (!m_root.isValid())
+        qFatal("cannot create a temporary directory");
+    m_programDir = m_root.filePath(QStringLiteral("program"));
+    m_windowsDir = m_root.filePath(QStringLiteral("windows"));
+    m_configDir = m_root.filePath(QStringLiteral("config"));
+    for (const QString &dir : {m_programDir, m_windowsDir, m_configDir})
+        QDir().mkpath(dir);
+
+    m_previousWindir = qgetenv("WINDIR");
+    qputenv("WINDIR", QFile::encodeName(m_windowsDir));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir);
+
+    g_monitorRunning = false;
+    m_programGuard = std::make_unique<ScopedProgramDirectory>(m_programDir);
+    m_dialogsGuard = std::make_unique<ScopedDialogs>(m_dialogs);
+    m_shellGuard = std::make_unique<ScopedShell>(m_shell);
+    m_runningGuard = std::make_unique<monitor::ScopedRunningCheck>(&fakeRunningCheck);
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    m_runningGuard.reset();
+    m_shellGuard.reset();
+    m_dialogsGuard.reset();
+    m_programGuard.reset();
+    g_monitorRunning = false;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       processScratchDir() + QStringLiteral("/config"));
+    if (m_previousWindir.isEmpty())
+        qunsetenv("WINDIR");
+    else
+        qputenv("WINDIR", m_previousWindir);
+}
+
+void TestEnvironment::setMonitorRunning(bool running)
+{
+    g_monitorRunning = running;
+}
+
+QString TestEnvironment::registryFile() const
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("Orvane"), QStringLiteral("Trellgate"))
+        .fileName();
+}
+
+void TestEnvironment::removeRegistryKey() const
+{
+    QFile::remove(registryFile());
+}
+
+void TestEnvironment::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray TestEnvironment::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace korvelin::testing

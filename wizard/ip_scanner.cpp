@@ -1,0 +1,2 @@
+#include "wizard/ip_scanner.h"
+namespace korvelin { QList<QByteArray> scanDottedAddresses(QByteArrayView) { return {QByteArray("Error")}; } }
