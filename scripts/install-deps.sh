@@ -7,7 +7,8 @@ set -eu
 PACKAGES="cmake make g++ pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
 libcurl4-openssl-dev
-xvfb xauth imagemagick xdotool fonts-dejavu-core locales procps"
+xvfb xauth imagemagick xdotool fonts-dejavu-core locales procps
+libbenchmark-dev"
 
 missing=""
 for p in $PACKAGES; do
