@@ -2,13 +2,18 @@
 
 #include "ui_form1.h"
 
+#include "app/activation.h"
+#include "app/entry_details.h"
+#include "app/router_list.h"
 #include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
 #include "lang/lang.h"
 #include "monitor/monitor_contract.h"
 #include "platform/dialogs.h"
+#include "platform/ansi.h"
 #include "platform/errors.h"
+#include "platform/ini_document.h"
 #include "platform/shell.h"
 #include "platform/version_info.h"
 #include "resources/resources.h"
@@ -35,6 +40,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(ui->ListView1, &QListWidget::itemClicked, this, &TForm1::ListView1Click);
+    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged,
+            this, &TForm1::ListView1SelectItem);
+    ui->ListView1->viewport()->installEventFilter(this);
 
     runHandler([this] { FormCreate(); });
 }
@@ -89,14 +97,85 @@ QString TForm1::MyVersion()
 
 void TForm1::MyLoadRouters()
 {
+    // A missing catalogue reads as one without sections.
+    const QStringList captions = routerlist::wantedCaptions(catalogue::open().sectionNames());
+    QListWidget *list = ui->ListView1;
+    // Append only: entries already listed keep their caption, picture and
+    // position, whatever another program did to the file meanwhile.
+    for (int i = list->count(); i < captions.size(); ++i) {
+        int image = routerlist::kUnknownBrandImage;
+        if (i == routerlist::kDefaultEntry)
+            image = routerlist::kDefaultImage;
+        else if (i == routerlist::kDirectEntry)
+            image = routerlist::kNetworkCardImage;
+        else
+            image = routerlist::brandImageIndex(toAnsi(captions.at(i)));
+        auto *item = new QListWidgetItem(m_imageList.value(image), captions.at(i), list);
+        item->setData(kImageIndexRole, image);
+    }
 }
 
-void TForm1::MyInfo(int)
+void TForm1::MyInfo(int index)
 {
+    QListWidgetItem *item = ui->ListView1->item(index);
+    if (!item)
+        return;
+    ui->BitBtn1->setEnabled(true);
+
+    if (index < routerlist::kFirstCatalogueEntry) {
+        ui->Label5->clear();
+        ui->ListView1->setToolTip(item->text());
+        ui->Label5->hide();
+        return;
+    }
+
+    try {
+        const IniDocument definitions = catalogue::open().load();
+        const EntryDetails details = catalogueEntryDetails(definitions, item->text());
+        ui->Label5->setText(details.label);
+        ui->Label5->adjustSize();
+        ui->ListView1->setToolTip(details.hint);
+        ui->Label5->show();
+        ui->BitBtn5->setVisible(details.userMade);
+        ui->BitBtn5->setEnabled(details.userMade);
+    } catch (const PlatformError &) {
+        // Details are a courtesy: an unreadable catalogue shows none.
+        ui->Label5->clear();
+        ui->Label5->hide();
+    }
+}
+
+void TForm1::ListView1SelectItem(const QItemSelection &selected,
+                                 const QItemSelection &deselected)
+{
+    // The entry losing the selection first, then the one gaining it.
+    for (const QModelIndex &index : deselected.indexes())
+        MyInfo(index.row());
+    for (const QModelIndex &index : selected.indexes())
+        MyInfo(index.row());
 }
 
 void TForm1::BitBtn1Click()
 {
+    const QList<QListWidgetItem *> selected = ui->ListView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString caption = selected.first()->text();
+    const int index = ui->ListView1->row(selected.first());
+    const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
+
+    if (!dialog::confirm(LangText(QStringLiteral("Do you really want to activate ") + quoted + QLatin1Char('?'),
+                                  QStringLiteral("Wollen Sie ") + quoted + QStringLiteral(" wirklich aktivieren?"))))
+        return;
+
+    runHandler([&] {
+        activateEntry(index, toAnsi(caption));
+        dialog::notice(LangText(QStringLiteral("Finished"), QStringLiteral("Fertig")),
+                       quoted + QLatin1Char(' ')
+                           + LangText(QStringLiteral("is active!\r\rChanges will take effect after restart of Trellgate-Monitor."),
+                                      QStringLiteral("ist aktiv!\r\rÄnderungen werden erst nach einem Neustart des Trellgate-Monitor wirksam.")));
+        close();
+    });
 }
 
 void TForm1::BitBtn2Click()
@@ -126,6 +205,18 @@ void TForm1::ListView1Click()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->ListView1->viewport()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // A click on the empty part of the list clears the selection, as a
+        // list view does; a double click anywhere on it means Activate.
+        if (event->type() == QEvent::MouseButtonPress
+            && !ui->ListView1->indexAt(mouse->position().toPoint()).isValid()) {
+            ui->ListView1->clearSelection();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            BitBtn1Click();
+            return true;
+        }
+    }
     if (watched == ui->Image1 && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
         && ui->Image1->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {

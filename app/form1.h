@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QItemSelection>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +34,9 @@ public:
     // Shows the details of the list entry at index.
     void MyInfo(int index);
 
+    // Item data role holding the picture's index in ImageList1.
+    static constexpr int kImageIndexRole = Qt::UserRole + 1;
+
     // The 16x16 pictures of the router list.
     const QList<QIcon> &ImageList1() const { return m_imageList; }
 
@@ -44,6 +48,8 @@ public slots:
     void BitBtn3Click();  // Info
     void Image1Click();   // web link
     void ListView1Click();
+    void ListView1SelectItem(const QItemSelection &selected,
+                             const QItemSelection &deselected);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

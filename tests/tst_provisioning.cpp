@@ -1,0 +1,148 @@
+// The catalogue at start: kept, replaced after a version change if the user
+// agrees, or written from the embedded default; the version recorded always.
+#include "support/test_main.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/provisioning.h"
+#include "lang/lang.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "resources/resources.h"
+
+using namespace korvelin;
+using korvelin::testing::TestEnvironment;
+
+namespace {
+
+const QString kVersion = QStringLiteral("3.0.0.2");
+const QByteArray kUserCatalogue = "[Mein Router]\r\nBrand=Eigen\r\nNewINI=True\r\n";
+const QString kGermanQuestion = QStringLiteral(
+    "Eine alte Routerdefinition wurde gefunden!\r\rWollen Sie die alte Routerdefinition überschreiben?");
+
+} // namespace
+
+class ProvisioningTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outcome_data()
+    {
+        QTest::addColumn<bool>("catalogueAtStart");
+        QTest::addColumn<QString>("recorded");  // empty: no value
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("userFileKept");
+
+        QTest::newRow("first start") << false << "" << false << false << false;
+        QTest::newRow("missing, older version recorded") << false << "2.1.0.0" << false << false << false;
+        QTest::newRow("same version") << true << "3.0.0.2" << false << false << true;
+        QTest::newRow("no version recorded, Yes") << true << "" << true << true << false;
+        QTest::newRow("no version recorded, No") << true << "" << true << false << true;
+        QTest::newRow("older version, Yes") << true << "2.1.0.0" << true << true << false;
+        QTest::newRow("older version, No") << true << "2.1.0.0" << true << false << true;
+        QTest::newRow("version with trailing blank") << true << "3.0.0.2 " << true << false << true;
+        QTest::newRow("version with leading zero") << true << "3.0.0.02" << true << false << true;
+        QTest::newRow("hash is never a version") << true << "#" << true << false << true;
+    }
+
+    void outcome()
+    {
+        QFETCH(bool, catalogueAtStart);
+        QFETCH(QString, recorded);
+        QFETCH(bool, asked);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, userFileKept);
+
+        TestEnvironment env;
+        ScopedLangCountry german(49);
+        if (catalogueAtStart)
+            TestEnvironment::writeFile(catalogue::path(), kUserCatalogue);
+        if (!recorded.isEmpty())
+            TrellgateKey::writeString(QStringLiteral("Korvelin"), recorded, true);
+        if (asked)
+            env.dialogs().answer(answerYes ? DialogButton::Yes : DialogButton::No);
+
+        catalogue::provision(kVersion);
+
+        QCOMPARE(env.dialogs().shown().size(), asked ? 1 : 0);
+        if (asked) {
+            const auto &question = env.dialogs().shown().first();
+            QCOMPARE(question.text, kGermanQuestion);
+            QCOMPARE(question.icon, DialogIcon::Question);
+            QCOMPARE(question.title, QStringLiteral("Bestätigung"));
+            QCOMPARE(question.buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
+        }
+        const QByteArray expected = userFileKept ? kUserCatalogue : resources::rawData(QStringLiteral("INIFILE"));
+        QCOMPARE(TestEnvironment::readFile(catalogue::path()), expected);
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
+
+        // The next start asks nothing, whatever the answer was.
+        env.dialogs().clearShown();
+        catalogue::provision(kVersion);
+        QVERIFY(env.dialogs().shown().isEmpty());
+    }
+
+    void questionInEnglish()
+    {
+        TestEnvironment env;
+        ScopedLangCountry unitedStates(1);
+        TestEnvironment::writeFile(catalogue::path(), kUserCatalogue);
+        env.dialogs().answer(DialogButton::No);
+        catalogue::provision(kVersion);
+        QCOMPARE(env.dialogs().shownTexts(),
+                 QStringList{QStringLiteral("An old routerdefinition was found!\r\rDo you want to overwrite the old routerdefinition?")});
+    }
+
+    void defaultCatalogueIsWrittenByteForByte()
+    {
+        TestEnvironment env;
+        catalogue::provision(kVersion);
+        const QByteArray written = TestEnvironment::readFile(catalogue::path());
+        QCOMPARE(written, resources::rawData(QStringLiteral("INIFILE")));
+        QVERIFY(written.startsWith("[\"Standleitung\" - IP \xFC" "ber Internet]\r\n"));
+        QVERIFY(!written.endsWith('\n'));
+        QVERIFY(!written.contains("\n\n") && written.count('\n') == written.count("\r\n"));
+    }
+
+    void versionValueThatIsNotTextEndsProvisioning()
+    {
+        TestEnvironment env;
+        {
+            QSettings raw(env.registryFile(), QSettings::IniFormat);
+            raw.setValue(QStringLiteral("Korvelin"), QByteArray("\x03", 1));
+        }
+        QVERIFY_THROWS_EXCEPTION(PlatformError, catalogue::provision(kVersion));
+        QVERIFY(!QFile::exists(catalogue::path()));
+    }
+
+    void unwritableProgramDirectoryIsReported()
+    {
+        TestEnvironment env;
+        ScopedProgramDirectory missing(env.programDir() + QStringLiteral("/missing"));
+        try {
+            catalogue::provision(kVersion);
+            QFAIL("writing into a missing directory must fail");
+        } catch (const PlatformError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Datei %1 kann nicht erstellt werden").arg(catalogue::path()));
+        }
+        // The version is recorded before the catalogue is written.
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
+    }
+
+    void failedDeletionKeepsTheOldCatalogue()
+    {
+        TestEnvironment env;
+        TestEnvironment::writeFile(catalogue::path(), kUserCatalogue);
+        // A directory that refuses changes, even to root: make the file's
+        // name a directory entry we cannot remove by replacing the file with
+        // a non-empty directory of the same name.
+        QFile::remove(catalogue::path());
+        QDir().mkpath(catalogue::path() + QStringLiteral("/keep"));
+        env.dialogs().answer(DialogButton::Yes);
+        catalogue::provision(kVersion);  // no error, nothing written over it
+        QVERIFY(QFileInfo(catalogue::path()).isDir());
+    }
+};
+
+KORVELIN_TEST_MAIN(ProvisioningTest)
+#include "tst_provisioning.moc"

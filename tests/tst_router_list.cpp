@@ -1,0 +1,198 @@
+// The router list: two fixed entries, then the catalogue's sections with
+// their brand pictures; a reload only ever appends.
+#include "support/test_main.h"
+#include "support/window_driver.h"
+
+#include "app/form1.h"
+#include "app/router_list.h"
+#include "catalogue/catalogue.h"
+#include "lang/lang.h"
+#include "platform/ansi.h"
+#include "platform/ini_profile.h"
+
+using namespace korvelin;
+using korvelin::testing::control;
+using korvelin::testing::TestEnvironment;
+
+namespace {
+
+QListWidget *listOf(TForm1 &form)
+{
+    return control<QListWidget>(form, QStringLiteral("ListView1"));
+}
+
+int imageOf(QListWidget *list, int row)
+{
+    return list->item(row)->data(TForm1::kImageIndexRole).toInt();
+}
+
+QStringList captionsOf(QListWidget *list)
+{
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i)
+        captions.append(list->item(i)->text());
+    return captions;
+}
+
+} // namespace
+
+class RouterListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void brandPicture_data()
+    {
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<int>("image");
+        QTest::newRow("zek with blank") << QByteArray("ZEK Trellgate 4Port") << 0;
+        QTest::newRow("zek with hyphen") << QByteArray("ZEK-Trellgate (Standart)") << 0;
+        QTest::newRow("zek alone is no keyword") << QByteArray("Zekton 200") << 2;
+        QTest::newRow("elsa") << QByteArray("Elsa Lancom DSL/I-10 (DSL)") << 3;
+        QTest::newRow("lancom") << QByteArray("LANCOM 1511") << 3;
+        QTest::newRow("linksys") << QByteArray("Linksys") << 4;
+        QTest::newRow("teledat") << QByteArray("Teledat DSL-Router FW 3.25") << 7;
+        QTest::newRow("3com") << QByteArray("3Com OfficeConnect") << 9;
+        QTest::newRow("d-link") << QByteArray("D-Link DI-804") << 13;
+        QTest::newRow("dlink") << QByteArray("DLink DI-704") << 13;
+        QTest::newRow("us-robotics") << QByteArray("US-Robotics USR8000 (FW 1.23)") << 17;
+        QTest::newRow("usrobotics") << QByteArray("USRobotics 8000") << 17;
+        QTest::newRow("allied") << QByteArray("Allied Telesyn AR220E") << 21;
+        QTest::newRow("leased line") << QByteArray("\"Standleitung\" - IP \xFC" "ber Internet") << 22;
+        QTest::newRow("two brands: earlier row wins") << QByteArray("ZyXEL-kompatibel wie Netgear RT314") << 5;
+        QTest::newRow("capitals") << QByteArray("ZYXEL PRESTIGE 642") << 8;
+        QTest::newRow("amit inside a word") << QByteArray("Dynamit Box") << 20;
+        QTest::newRow("no keyword") << QByteArray("Selbstbau-Router") << 2;
+        // Only A-Z are lower-cased: a capital umlaut is not an "a".
+        QTest::newRow("non-ASCII capitals stay") << QByteArray("\xC4MIT 1") << 2;
+    }
+
+    void brandPicture()
+    {
+        QFETCH(QByteArray, caption);
+        QFETCH(int, image);
+        QCOMPARE(routerlist::brandImageIndex(caption), image);
+    }
+
+    void defaultCatalogueIsListed()
+    {
+        TestEnvironment env;
+        ScopedLangCountry german(49);
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        QCOMPARE(list->count(), 26);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("ZEK-Trellgate (Standart)"));
+        QCOMPARE(list->item(1)->text(), QStringLiteral("Direkte Verbindung ohne Router"));
+        QCOMPARE(imageOf(list, 0), 0);
+        QCOMPARE(imageOf(list, 1), 1);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("\"Standleitung\" - IP über Internet"));
+        QCOMPARE(imageOf(list, 2), 22);
+
+        const QStringList captions = captionsOf(list);
+        const QList<QPair<QString, int>> named{
+            {QStringLiteral("Elsa Lancom DSL/I-10 (DSL)"), 3},
+            {QStringLiteral("Teledat DSL-Router FW 3.25"), 7},
+            {QStringLiteral("US-Robotics USR8000 (FW 1.23)"), 17},
+            {QStringLiteral("Allied Telesyn AR220E"), 21},
+            {QStringLiteral("Linksys"), 4},
+        };
+        for (const auto &[caption, image] : named) {
+            const int row = int(captions.indexOf(caption));
+            QVERIFY2(row >= 2, qPrintable(caption));
+            QCOMPARE(imageOf(list, row), image);
+        }
+        const auto zek = std::find_if(captions.begin() + 2, captions.end(),
+                                      [](const QString &c) { return c.startsWith(QStringLiteral("ZEK ")); });
+        QVERIFY(zek != captions.end());
+        QCOMPARE(imageOf(list, int(zek - captions.begin())), 0);
+        for (int row = 0; row < list->count(); ++row)
+            QVERIFY(!list->item(row)->icon().isNull());
+    }
+
+    void fixedEntriesInEnglish()
+    {
+        TestEnvironment env;
+        ScopedLangCountry english(44);
+        TForm1 form;
+        QCOMPARE(listOf(form)->item(0)->text(), QStringLiteral("ZEK-Trellgate (default)"));
+        QCOMPARE(listOf(form)->item(1)->text(), QStringLiteral("Direct Connection without a Router"));
+    }
+
+    void catalogueWithoutSectionsOrFileListsTheFixedEntries()
+    {
+        TestEnvironment env;
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        list->clear();
+        TestEnvironment::writeFile(catalogue::path(), "; nur ein Kommentar\r\n#Brand\r\n");
+        form.MyLoadRouters();
+        QCOMPARE(list->count(), 2);
+        list->clear();
+        QFile::remove(catalogue::path());
+        form.MyLoadRouters();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(imageOf(list, 0), 0);
+        QCOMPARE(imageOf(list, 1), 1);
+    }
+
+    void sectionNamedLikeTheDefaultEntryIsListedAgain()
+    {
+        TestEnvironment env;
+        ScopedLangCountry german(49);
+        TestEnvironment::writeFile(catalogue::path(), "[ZEK-Trellgate (Standart)]\r\nBrand=ZEK");
+        env.dialogs().answer(DialogButton::No);  // keep this catalogue
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        QCOMPARE(captionsOf(list),
+                 (QStringList{"ZEK-Trellgate (Standart)", "Direkte Verbindung ohne Router",
+                              "ZEK-Trellgate (Standart)"}));
+        QCOMPARE(imageOf(list, 2), 0);
+    }
+
+    void reloadAppendsOnlyNewSections()
+    {
+        TestEnvironment env;
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        QVERIFY(korvelin::testing::showWindow(form));
+        korvelin::testing::clickEntry(list, 5);
+        const QStringList before = captionsOf(list);
+
+        IniProfile(catalogue::path()).writeString("Neuer Netgear FR114P", "Brand", "Netgear");
+        form.MyLoadRouters();
+        QCOMPARE(list->count(), before.size() + 1);
+        QCOMPARE(captionsOf(list).mid(0, before.size()), before);
+        QCOMPARE(list->item(list->count() - 1)->text(), QStringLiteral("Neuer Netgear FR114P"));
+        QCOMPARE(imageOf(list, list->count() - 1), 5);
+        QCOMPARE(list->currentRow(), 5);
+        QVERIFY(list->item(5)->isSelected());
+
+        form.MyLoadRouters();  // nothing new: nothing added
+        QCOMPARE(list->count(), before.size() + 1);
+    }
+
+    void sectionsRemovedOrReorderedElsewhereKeepTheirEntries()
+    {
+        TestEnvironment env;
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        const QStringList before = captionsOf(list);
+
+        // Another program rewrites the catalogue: fewer sections, new order.
+        TestEnvironment::writeFile(catalogue::path(), "[B]\r\nBrand=b\r\n[A]\r\nBrand=a\r\n");
+        form.MyLoadRouters();
+        QCOMPARE(captionsOf(list), before);
+
+        // Now more sections than entries: only the positions beyond are added.
+        QByteArray many;
+        for (int i = 0; i < before.size(); ++i)
+            many += "[Router " + QByteArray::number(i) + "]\r\nBrand=x\r\n";
+        TestEnvironment::writeFile(catalogue::path(), many);
+        form.MyLoadRouters();
+        QCOMPARE(list->count(), before.size() + 2);
+        QCOMPARE(captionsOf(list).mid(0, before.size()), before);
+        QCOMPARE(list->item(before.size())->text(), QStringLiteral("Router %1").arg(before.size() - 2));
+    }
+};
+
+KORVELIN_TEST_MAIN(RouterListTest)
+#include "tst_router_list.moc"
