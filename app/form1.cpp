@@ -13,10 +13,12 @@
 #include "platform/dialogs.h"
 #include "platform/ansi.h"
 #include "platform/errors.h"
+#include "platform/http_client.h"
 #include "platform/ini_document.h"
 #include "platform/shell.h"
 #include "platform/version_info.h"
 #include "resources/resources.h"
+#include "upload/definition_upload.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,7 +26,8 @@
 
 namespace korvelin {
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), HttpCli1(std::make_unique<HttpClient>())
 {
     ui->setupUi(this);
     setWindowIcon(resources::applicationIcon());
@@ -39,6 +42,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(ui->ListView1, &QListWidget::itemClicked, this, &TForm1::ListView1Click);
     connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged,
             this, &TForm1::ListView1SelectItem);
@@ -192,6 +196,15 @@ void TForm1::BitBtn3Click()
             catalogue::writeResourceFile(QStringLiteral("INFO"), path);
         shell().open(path);
     });
+}
+
+void TForm1::BitBtn5Click()
+{
+    const QList<QListWidgetItem *> selected = ui->ListView1->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString caption = selected.first()->text();
+    runHandler([&] { upload::sendDefinition(caption, *HttpCli1); });
 }
 
 void TForm1::Image1Click()

@@ -15,6 +15,8 @@ class QListWidgetItem;
 
 namespace korvelin {
 
+class HttpClient;
+
 // The main window: the router list with the entry details, and the buttons
 // Activate, Exit, Info, New and Send. Created once at start; its creation
 // runs the start-up sequence (FormCreate).
@@ -46,6 +48,7 @@ public slots:
     void BitBtn1Click();  // Activate
     void BitBtn2Click();  // Exit
     void BitBtn3Click();  // Info
+    void BitBtn5Click();  // Send
     void Image1Click();   // web link
     void ListView1Click();
     void ListView1SelectItem(const QItemSelection &selected,
@@ -59,6 +62,7 @@ private:
     void setGlyphs();
 
     std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<HttpClient> HttpCli1;
     QList<QIcon> m_imageList;
 };
 
