@@ -19,6 +19,7 @@
 #include "platform/version_info.h"
 #include "resources/resources.h"
 #include "upload/definition_upload.h"
+#include "wizard/twizard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,7 +43,10 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(ui->ListView1, &QListWidget::itemClicked, this, &TForm1::ListView1Click);
     connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged,
             this, &TForm1::ListView1SelectItem);
@@ -196,6 +200,34 @@ void TForm1::BitBtn3Click()
             catalogue::writeResourceFile(QStringLiteral("INFO"), path);
         shell().open(path);
     });
+}
+
+void TForm1::BitBtn4Click()
+{
+    if (monitor::isRunning()) {
+        // An information icon, although the title says "Error".
+        dialog::notice(LangText(QStringLiteral("Error"), QStringLiteral("Fehler")),
+                       LangText(QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before creating a new routerdefinition."),
+                                QStringLiteral("Der Trellgate-Monitor läuft gerade!\r\rBitte beenden Sie Trellgate-Monitor bevor Sie eine neue Routerdefinition erstellen.")));
+        return;
+    }
+    if (!m_wizard)
+        return;
+    m_wizard->WizardResult = 0;
+    Timer1.start();
+    // The timer notices when the wizard has ended; the list is not reloaded
+    // here.
+    m_wizard->exec();
+}
+
+void TForm1::Timer1Timer()
+{
+    // While the wizard is open (also inside its waits) nothing is reloaded.
+    if (m_wizard && m_wizard->WizardResult != 0 && !m_wizard->isVisible()) {
+        m_wizard->WizardResult = 0;
+        Timer1.stop();
+        MyLoadRouters();
+    }
 }
 
 void TForm1::BitBtn5Click()

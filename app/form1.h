@@ -16,6 +16,7 @@ class QListWidgetItem;
 namespace korvelin {
 
 class HttpClient;
+class TWizard;
 
 // The main window: the router list with the entry details, and the buttons
 // Activate, Exit, Info, New and Send. Created once at start; its creation
@@ -36,6 +37,10 @@ public:
     // Shows the details of the list entry at index.
     void MyInfo(int index);
 
+    // The wizard that New opens; created after the main window.
+    void setWizard(TWizard *wizard) { m_wizard = wizard; }
+    QTimer &timer() { return Timer1; }
+
     // Item data role holding the picture's index in ImageList1.
     static constexpr int kImageIndexRole = Qt::UserRole + 1;
 
@@ -48,7 +53,9 @@ public slots:
     void BitBtn1Click();  // Activate
     void BitBtn2Click();  // Exit
     void BitBtn3Click();  // Info
+    void BitBtn4Click();  // New
     void BitBtn5Click();  // Send
+    void Timer1Timer();
     void Image1Click();   // web link
     void ListView1Click();
     void ListView1SelectItem(const QItemSelection &selected,
@@ -64,6 +71,8 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<HttpClient> HttpCli1;
     QList<QIcon> m_imageList;
+    QTimer Timer1;
+    TWizard *m_wizard = nullptr;
 };
 
 } // namespace korvelin

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "resources/resources.h"
+#include "wizard/twizard.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,6 +16,9 @@ int main(int argc, char *argv[])
     // Creating the main window runs its start-up sequence; its message boxes
     // come before the window is shown.
     korvelin::TForm1 mainWindow;
+    // Created second and hidden; its own start-up runs now.
+    korvelin::TWizard wizard;
+    mainWindow.setWizard(&wizard);
 
     mainWindow.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
                                                mainWindow.size(),

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/child_process.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Asking the monitor for a capture of the router's status page and reading
+// it back.
+namespace korvelin::monitor {
+
+// The monitor writes lines of its own before the page; the caller drops
+// exactly this many.
+inline constexpr int kCaptureHeaderLines = 4;
+
+// Starts the monitor's executable with its single argument (kOfflineArgument
+// or kOnlineArgument) and waits for it while window messages are handled.
+ChildRun runMonitor(const QString &argument);
+
+// The page of a capture file in the Windows directory: its bytes with every
+// line end made CR LF and the first kCaptureHeaderLines lines dropped.
+// Raises PlatformError "Datei <full path> kann nicht geöffnet werden" when
+// the file cannot be read.
+QByteArray loadCapture(const QString &fileName);
+
+// Every line end (CR LF, a lone CR, a lone LF) as CR LF.
+QByteArray withCrLfLineEnds(QByteArrayView text);
+
+// The text without its first `count` lines, each taking its CR LF with it. A
+// last line without a line end goes as a whole; removing from an empty text
+// does nothing.
+QByteArray withoutFirstLines(QByteArray text, int count);
+
+} // namespace korvelin::monitor

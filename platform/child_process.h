@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvelin {
+
+// How a runAndWait went. errorText is the system's own text for the reason
+// the program could not be started ("No such file or directory"), empty
+// when it was started.
+struct ChildRun {
+    bool started = false;
+    QString errorText;
+};
+
+// Starts a program with its arguments and waits until it has ended, on the
+// calling (GUI) thread: every 50 ms it tests whether the program has ended,
+// and after each test that finds it still running it handles pending window
+// messages, so windows repaint, timers fire and buttons work meanwhile. A
+// handler run from there may call runAndWait again; that inner run is waited
+// for first. When the program can no longer be waited for (someone else
+// collected it), the wait ends. The program's exit code is not looked at.
+ChildRun runAndWait(const QString &program, const QStringList &arguments);
+
+} // namespace korvelin

@@ -1,0 +1,133 @@
+// New opens the wizard unless the monitor runs; the main window's timer
+// lists what the wizard inserted once the wizard has closed.
+#include "support/test_main.h"
+#include "support/window_driver.h"
+
+#include "app/form1.h"
+#include "catalogue/catalogue.h"
+#include "lang/lang.h"
+#include "platform/ini_profile.h"
+#include "wizard/twizard.h"
+
+#include <QLineEdit>
+
+using namespace korvelin;
+using namespace korvelin::testing;
+
+namespace {
+
+struct Windows {
+    TestEnvironment env;
+    TForm1 form;
+    TWizard wizard;
+    QListWidget *list;
+
+    Windows() : list(control<QListWidget>(form, QStringLiteral("ListView1")))
+    {
+        form.setWizard(&wizard);
+        showWindow(form);
+    }
+
+    // Presses New; `inside` runs once the wizard is open.
+    void openWizard(const std::function<void()> &inside)
+    {
+        QTimer::singleShot(0, &wizard, [this, inside] {
+            QVERIFY(wizard.isVisible());
+            inside();
+        });
+        click(form, QStringLiteral("BitBtn4"));
+    }
+};
+
+} // namespace
+
+class WizardLaunchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runningMonitorKeepsTheWizardClosed()
+    {
+        ScopedLangCountry english(1);
+        Windows w;
+        w.wizard.WizardResult = 1;
+        w.env.setMonitorRunning(true);
+        click(w.form, QStringLiteral("BitBtn4"));
+        const auto shown = w.env.dialogs().shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Error"));
+        QCOMPARE(shown[0].icon, DialogIcon::Information);
+        QCOMPARE(shown[0].text, QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before creating a new routerdefinition."));
+        QVERIFY(!w.wizard.isVisible());
+        QCOMPARE(w.wizard.WizardResult, 1);
+        QVERIFY(!w.form.timer().isActive());
+    }
+
+    void insertedDefinitionIsListedAfterTheWizardCloses()
+    {
+        Windows w;
+        clickEntry(w.list, 3);
+        const int before = w.list->count();
+        w.openWizard([&] {
+            QCOMPARE(w.wizard.WizardResult, 0);
+            QVERIFY(w.form.timer().isActive());
+            // What Insert does: a new section, then the wizard closes.
+            IniProfile(catalogue::path()).writeString("Neu von Hand", "Brand", "x");
+            w.wizard.WizardResult = 2;
+            // A tick while the wizard is still open changes nothing.
+            w.form.Timer1Timer();
+            QCOMPARE(w.list->count(), before);
+            w.wizard.close();
+        });
+        QVERIFY(!w.wizard.isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(w.list->count(), before + 1, 5000);
+        QCOMPARE(w.list->item(before)->text(), QStringLiteral("Neu von Hand"));
+        QCOMPARE(w.list->currentRow(), 3);
+        QVERIFY(!w.form.timer().isActive());
+        QCOMPARE(w.wizard.WizardResult, 0);
+    }
+
+    void cancelReloadsAndStopsTheTimer()
+    {
+        Windows w;
+        const int before = w.list->count();
+        w.openWizard([&] { click(w.wizard, QStringLiteral("BitBtn2")); });
+        QCOMPARE(w.wizard.WizardResult, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.form.timer().isActive(), 5000);
+        QCOMPARE(w.list->count(), before);
+        QCOMPARE(w.wizard.WizardResult, 0);
+    }
+
+    void closeBoxLeavesTheTimerRunningUntilALaterRunEnds()
+    {
+        Windows w;
+        const int before = w.list->count();
+        w.openWizard([&] { w.wizard.close(); });
+        QCOMPARE(w.wizard.WizardResult, 0);
+        QVERIFY(w.form.timer().isActive());
+        IniProfile(catalogue::path()).writeString("Zwischendurch", "Brand", "x");
+        w.form.Timer1Timer();  // a tick finds nothing to report
+        QCOMPARE(w.list->count(), before);
+        QVERIFY(w.form.timer().isActive());
+
+        // The next run that ends with Cancel reloads.
+        w.openWizard([&] { click(w.wizard, QStringLiteral("BitBtn2")); });
+        QTRY_COMPARE_WITH_TIMEOUT(w.list->count(), before + 1, 5000);
+        QVERIFY(!w.form.timer().isActive());
+    }
+
+    void reopenedWizardShowsWhatWasLeft()
+    {
+        Windows w;
+        w.openWizard([&] {
+            control<QLineEdit>(w.wizard, QStringLiteral("Edit10"))->setText(QStringLiteral("Kurz"));
+            click(w.wizard, QStringLiteral("BitBtn2"));
+        });
+        w.openWizard([&] {
+            QCOMPARE(control<QLineEdit>(w.wizard, QStringLiteral("Edit10"))->text(), QStringLiteral("Kurz"));
+            click(w.wizard, QStringLiteral("BitBtn2"));
+        });
+    }
+};
+
+KORVELIN_TEST_MAIN(WizardLaunchTest)
+#include "tst_wizard_launch.moc"

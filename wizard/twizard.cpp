@@ -1,0 +1,185 @@
+#include "wizard/twizard.h"
+
+#include "ui_wizard.h"
+
+#include "catalogue/catalogue.h"
+#include "lang/lang.h"
+#include "monitor/monitor_contract.h"
+#include "platform/ansi.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/ini_profile.h"
+#include "platform/registry.h"
+#include "resources/resources.h"
+#include "wizard/definition_writer.h"
+#include "wizard/field_rules.h"
+#include "wizard/ip_scanner.h"
+
+#include <QKeyEvent>
+
+namespace korvelin {
+
+namespace {
+
+// Read-only looking fields show the button face, as the design has them.
+void useButtonFace(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWizard>())
+{
+    ui->setupUi(this);
+    setWindowIcon(resources::wizardIcon());
+    ui->BitBtn1->setIcon(resources::glyph(QStringLiteral("find")));
+    ui->BitBtn2->setIcon(resources::glyph(QStringLiteral("abort")));
+    ui->BitBtn3->setIcon(resources::glyph(QStringLiteral("insert")));
+    ui->BitBtn2->raise();  // stands over the page control's corner
+    useButtonFace(ui->Memo1);
+    useButtonFace(ui->Edit8);
+    useButtonFace(ui->Edit9);
+
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
+    connect(ui->Edit4, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
+    for (QLineEdit *edit : {ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit10,
+                            ui->Edit11, ui->Edit12})
+        connect(edit, &QLineEdit::textChanged, this, &TWizard::Edit5Change);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TWizard::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TWizard::BitBtn2Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TWizard::BitBtn3Click);
+
+    FormCreate();
+}
+
+TWizard::~TWizard() = default;
+
+QList<QByteArray> TWizard::MyGetIPs(const QByteArray &text)
+{
+    return scanDottedAddresses(text);
+}
+
+void TWizard::FormCreate()
+{
+    setWindowTitle(LangText(QStringLiteral("Create a new routerdefinition"),
+                            QStringLiteral("Neue Routerdefinition erstellen")));
+    const auto caption = [](QWidget *w, const char *english, const char *german) {
+        const QString text = LangText(QString::fromUtf8(english), QString::fromUtf8(german));
+        if (auto *label = qobject_cast<QLabel *>(w))
+            label->setText(text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            button->setText(text);
+    };
+    caption(ui->Label1, "Router IP-Address", "Router IP-Adresse");
+    caption(ui->Label2, "Username", "Benutzername");
+    caption(ui->Label3, "Password", "Passwort");
+    caption(ui->Label4, "Statussite", "Statusseite");
+    caption(ui->Label10, "Connection Type", "Verbindungstyp");
+    caption(ui->Label11, "Shortname", "Kurzname");
+    caption(ui->Label12, "Routertype / FW", "Routertyp / FW");
+    caption(ui->Label13, "Manufacturer-URL", "Hersteller-URL");
+    caption(ui->Label14, "(for example Trellgate)", "(z.B. Trellgate)");
+    caption(ui->Label15, "Disconnect", "Trennen");
+    ui->PageControl1->setTabText(0, LangText(QStringLiteral("&IP-Detection"), QStringLiteral("&IP-Erkennung")));
+    ui->PageControl1->setTabText(1, LangText(QStringLiteral("I&NI-File"), QStringLiteral("I&NI-Datei")));
+    caption(ui->BitBtn1, "&Find", "&Finden");
+    caption(ui->BitBtn2, "A&bbort", "A&bbrechen");
+    caption(ui->BitBtn3, "Ins&ert", "&Einfügen");
+
+    ui->Memo1->clear();
+    const QStringList help{
+        LangText(QStringLiteral("Here you can create adjustments for currently not supported Routers."),
+                 QStringLiteral("Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen.")),
+        QString(),
+        LangText(QStringLiteral("You get the name of the status page, by going in the Router Webinterface on the status page, clicking there on the right and selecting \" characteristics \". At \"address:\" you will find the exact URL of the page."),
+                 QStringLiteral("Den Namen der Statusseite bekommen Sie heraus, indem Sie im Router Webinterface auf die Statusseite gehen, dort rechts klicken und \"Eigenschaften\" auswählen. Unter \"Adresse:\" finden Sie die genaue URL der Seite.")),
+        LangText(QStringLiteral("Please type only the site name including path, not the Routeraddress - e.g. for http://192.168.1.2/status.htm \"status htm\"."),
+                 QStringLiteral("Bitte geben Sie nur den Seitennamen inkl Pfad an, nicht die Routeradresse - z.B. bei http://192.168.1.2/status.htm \"status.htm\".")),
+        QString(),
+        LangText(QStringLiteral("The unconnecting-string can not be detected automatically! You can either insert Relative URL or with the resolution \"telnet:\" a complete telnet sequence (all keystrokes in the telnet, Return=[13 ])."),
+                 QStringLiteral("Der Verbindungstrennungs-String kann nicht automatisch erkannt werden! Sie können entweder eine relative URL oder mit dem Vorsatz \"telnet:\" eine komplette Telnet Sequenz (alle Tastenanschläge im Telnet, Enter=[13]) angeben.")),
+        LangText(QStringLiteral("e.g. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\""),
+                 QStringLiteral("z.B. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\"")),
+    };
+    for (const QString &line : help)
+        ui->Memo1->appendPlainText(line);
+
+    ui->ComboBox1->setCurrentIndex(0);
+
+    // A "LanIP" that is not text ends the start-up here, with its error.
+    runHandler([this] {
+        restoreRouterAccess();
+        const IniProfile profile(QStringLiteral("TgWatch.ini"));
+        ui->Edit4->setText(fromAnsi(profile.readString(monitor::kRouterSection, monitor::kStatusSiteKey,
+                                                       toAnsi(ui->Edit4->text()))));
+    });
+}
+
+void TWizard::restoreRouterAccess()
+{
+    const std::optional<QString> lanIp = TrellgateKey::readString(monitor::kLanIpValue);
+    const wizard::LanAccess access = wizard::splitLanIp(lanIp.value_or(QString()));
+    ui->Edit1->setText(access.address);
+    if (access.password)
+        ui->Edit3->setText(*access.password);
+    if (access.user)
+        ui->Edit2->setText(*access.user);
+}
+
+void TWizard::Edit1Change()
+{
+    // Once enabled, Detect stays enabled: nothing disables it again.
+    if (wizard::detectRuleAllows(ui->Edit1->text(), ui->Edit4->text()))
+        ui->BitBtn1->setEnabled(true);
+    ui->Edit9->setText(ui->Edit4->text());
+}
+
+void TWizard::Edit5Change()
+{
+    // Read afresh each time: another run may have inserted the name.
+    const QList<QByteArray> sections = catalogue::open().sectionNames();
+    const bool taken = wizard::nameTaken(sections, ui->Edit11->text());
+    if (taken) {
+        dialog::error(LangText(QStringLiteral("This router already exists! please enter an other Name."),
+                               QStringLiteral("Dieser Router Existiert schon! bitte verwenden sie einen anderen Namen.")));
+    }
+    const wizard::InsertFields fields{ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(),
+                                      ui->Edit8->text(), ui->Edit9->text(), ui->Edit10->text(),
+                                      ui->Edit11->text(), ui->Edit12->text()};
+    ui->BitBtn3->setEnabled(wizard::insertRuleAllows(fields, taken));
+}
+
+void TWizard::BitBtn2Click()
+{
+    WizardResult = 1;
+    close();
+}
+
+void TWizard::BitBtn3Click()
+{
+    const wizard::DefinitionFields fields{
+        ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(), ui->Edit8->text(),
+        ui->Edit9->text(), ui->Edit10->text(), ui->Edit11->text(), ui->Edit12->text(),
+        ui->Edit13->text(), ui->ComboBox1->currentText()};
+    runHandler([&] {
+        wizard::writeDefinition(fields, QDate::currentDate());
+        WizardResult = 2;
+        close();
+    });
+}
+
+void TWizard::keyPressEvent(QKeyEvent *event)
+{
+    // Enter and Escape mean nothing to the window as a whole.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return
+        || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace korvelin

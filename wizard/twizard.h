@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <memory>
+
+namespace Ui {
+class TWizard;
+}
+
+namespace korvelin {
+
+// The wizard that builds a new router definition: the first page takes the
+// router's address and status page and detects the address markers from an
+// offline and an online capture; the second page completes the definition
+// and inserts it into the catalogue. Created once, hidden; closing it only
+// hides it, so its fields keep their texts between openings.
+class TWizard : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TWizard(QWidget *parent = nullptr);
+    ~TWizard() override;
+
+    // How the last opening ended: 0 nothing to report, 1 cancelled,
+    // 2 a definition was inserted. The main window sets it to 0 before each
+    // opening.
+    int WizardResult = 0;
+
+    // The dotted four-part numbers of a text, as Detect pairs them.
+    static QList<QByteArray> MyGetIPs(const QByteArray &text);
+
+    // The captures of the last Detect run, as loaded (line ends CR LF).
+    const QByteArray &offlineText() const { return m_offlineText; }
+    const QByteArray &onlineText() const { return m_onlineText; }
+
+    Ui::TWizard &form() { return *ui; }
+
+public slots:
+    void Edit1Change();   // Detect rule, for Edit1 and Edit4
+    void Edit5Change();   // duplicate name and Insert rule, for Edit5..Edit12
+    void BitBtn1Click();  // Detect
+    void BitBtn2Click();  // Cancel
+    void BitBtn3Click();  // Insert
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate();
+    void restoreRouterAccess();
+    void setCapture(bool offline, const QByteArray &text);
+
+    std::unique_ptr<Ui::TWizard> ui;
+    QByteArray m_offlineText;
+    QByteArray m_onlineText;
+    QList<QByteArray> OnlineIPs;
+    QList<QByteArray> OfflineIPs;
+};
+
+} // namespace korvelin
