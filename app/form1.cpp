@@ -251,12 +251,12 @@ void TForm1::ListView1Click()
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->ListView1->viewport()) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
         // A click on the empty part of the list clears the selection, as a
         // list view does; a double click anywhere on it means Activate.
-        if (event->type() == QEvent::MouseButtonPress
-            && !ui->ListView1->indexAt(mouse->position().toPoint()).isValid()) {
-            ui->ListView1->clearSelection();
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            if (!ui->ListView1->indexAt(at).isValid())
+                ui->ListView1->clearSelection();
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             BitBtn1Click();
             return true;

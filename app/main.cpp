@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "platform/design_font.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     korvelin::resources::init();
+    korvelin::installDesignFontSubstitutes();
     QApplication::setWindowIcon(korvelin::resources::applicationIcon());
 
     // Creating the main window runs its start-up sequence; its message boxes

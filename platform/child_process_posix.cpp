@@ -85,7 +85,7 @@ ChildRun runAndWait(const QString &program, const QStringList &arguments)
     // started from the message handling below has nothing to trample on.
     const int processDescriptor = openProcessDescriptor(pid);
     while (waitOneStep(pid, processDescriptor) == ChildState::Running)
-        ;
+        QCoreApplication::processEvents();
     if (processDescriptor >= 0)
         ::close(processDescriptor);
     return ChildRun{true, QString()};

@@ -1,13 +1,132 @@
-// Placeholder until the INI service lands.
 #include "platform/ini_profile.h"
-#include "platform/ini_document.h"
+
+#include "platform/ansi.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/ini_document.h"
+#include "platform/ini_text.h"
 #include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <optional>
+
 namespace korvelin {
-IniProfile::IniProfile(QString fileName) : m_fileName(std::move(fileName)), m_path(m_fileName.contains(QLatin1Char('/')) ? m_fileName : joinPath(windowsDirectory(), m_fileName)) {}
-QList<QByteArray> IniProfile::sectionNames() const { throw PlatformError(QStringLiteral("not yet")); }
-QList<QByteArray> IniProfile::keyNames(QByteArrayView) const { throw PlatformError(QStringLiteral("not yet")); }
-QByteArray IniProfile::readString(QByteArrayView, QByteArrayView, QByteArrayView) const { throw PlatformError(QStringLiteral("not yet")); }
-void IniProfile::writeString(QByteArrayView, QByteArrayView, QByteArrayView) { throw PlatformError(QStringLiteral("not yet")); }
-void IniProfile::eraseSection(QByteArrayView) { throw PlatformError(QStringLiteral("not yet")); }
+
+namespace {
+
+// "/" everywhere, and the backslash too where it is the native separator.
+bool hasDirectoryPart(const QString &fileName)
+{
+    return fileName.contains(QLatin1Char('/')) || fileName.contains(QDir::separator());
 }
+
+QString resolvedPath(const QString &fileName)
+{
+    return hasDirectoryPart(fileName) ? fileName : joinPath(windowsDirectory(), fileName);
+}
+
+// A name as it can stand inside a one-line message: line breaks are shown
+// as \r and \n instead of breaking the message.
+QString shownName(QByteArrayView name)
+{
+    QString text = fromAnsi(ini::trimBlanks(name));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return text;
+}
+
+PlatformError cannotWrite(const QString &fileName)
+{
+    return PlatformError(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(fileName));
+}
+
+void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArrayView key,
+                      QByteArrayView value)
+{
+    switch (ini::unwritablePart(section, key, value)) {
+    case ini::Unwritable::Nothing:
+        return;
+    case ini::Unwritable::SectionName:
+        throw PlatformError(QStringLiteral("Der Abschnittsname \"%1\" kann nicht nach %2 "
+                                           "geschrieben werden: er enthält \"]\" oder einen "
+                                           "Zeilenumbruch")
+                                .arg(shownName(section), fileName));
+    case ini::Unwritable::KeyName:
+        throw PlatformError(QStringLiteral("Der Schlüsselname \"%1\" kann nicht nach %2 "
+                                           "geschrieben werden: er enthält \"=\" oder einen "
+                                           "Zeilenumbruch oder beginnt mit \"[\"")
+                                .arg(shownName(key), fileName));
+    case ini::Unwritable::Value:
+        throw PlatformError(QStringLiteral("Der Wert für \"%1\" kann nicht nach %2 geschrieben "
+                                           "werden: er enthält einen Zeilenumbruch")
+                                .arg(shownName(key), fileName));
+    }
+}
+
+// The file's bytes; a missing file is an empty one. nullopt when the file
+// is there but cannot be read.
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        return file.readAll();
+    if (!file.exists())
+        return QByteArray();
+    return std::nullopt;
+}
+
+} // namespace
+
+IniProfile::IniProfile(QString fileName)
+    : m_fileName(std::move(fileName)), m_path(resolvedPath(m_fileName))
+{
+}
+
+IniDocument IniProfile::load() const
+{
+    // A file that cannot be read gives the defaults, as Windows does.
+    return IniDocument(readBytes(m_path).value_or(QByteArray()));
+}
+
+QList<QByteArray> IniProfile::sectionNames() const
+{
+    return load().sectionNames(kListBufferSize);
+}
+
+QList<QByteArray> IniProfile::keyNames(QByteArrayView section) const
+{
+    return load().keyNames(section, kListBufferSize);
+}
+
+QByteArray IniProfile::readString(QByteArrayView section, QByteArrayView key,
+                                  QByteArrayView defaultValue) const
+{
+    return load().readString(section, key, defaultValue, kValueBufferSize);
+}
+
+void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    refuseUnwritable(m_fileName, section, key, value);
+    // A file that is there but cannot be read must not be replaced by one
+    // that holds only the new entry.
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        throw cannotWrite(m_fileName);
+    if (!writeFileAtomically(m_path, IniDocument(*bytes).withString(section, key, value)))
+        throw cannotWrite(m_fileName);
+}
+
+void IniProfile::eraseSection(QByteArrayView section)
+{
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        throw cannotWrite(m_fileName);
+    // Without such a section the file is not touched at all.
+    const std::optional<QByteArray> erased = IniDocument(*bytes).withoutSection(section);
+    if (erased && !writeFileAtomically(m_path, *erased))
+        throw cannotWrite(m_fileName);
+}
+
+} // namespace korvelin

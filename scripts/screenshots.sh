@@ -16,11 +16,12 @@ mkdir -p "$WORK/locales"
 localedef -i en_US -f UTF-8 "$WORK/locales/en_US.UTF-8" 2>/dev/null || true
 localedef -i de_DE -f UTF-8 "$WORK/locales/de_DE.UTF-8" 2>/dev/null || true
 
-# shot LANGCODE LOCALE NAME ACTION: starts the program, performs ACTION
-# (xdotool steps on the main window) and saves the screen cropped to the
-# window as NAME-LANGCODE.png.
+# shot LANGCODE LOCALE NAME ACTION [TITLE]: starts the program, performs
+# ACTION (xdotool steps; $wid is the main window) and saves the screen
+# cropped to the window titled TITLE (default: the main window) as
+# NAME-LANGCODE.png.
 shot() {
-    lang=$1 locale=$2 name=$3 action=$4
+    lang=$1 locale=$2 name=$3 action=$4 title=${5:-Trellgate-Monitor}
     run="$WORK/run-$lang-$name"
     mkdir -p "$run/program" "$run/windows" "$run/config" "$run/data"
     cp build/app/korvelin "$run/program/"
@@ -40,7 +41,8 @@ xdotool windowfocus --sync "\$wid" 2>/dev/null || true
 sleep 0.5
 $action
 sleep 0.5
-eval \$(xdotool getwindowgeometry --shell "\$wid")
+target=\$(xdotool search --onlyvisible --name '$title' 2>/dev/null | tail -1)
+eval \$(xdotool getwindowgeometry --shell "\$target")
 import -window root -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage "$OUT/$name-$lang.png"
 kill \$pid
 SESSION
@@ -52,8 +54,16 @@ SESSION
 # Selects the "Linksys" entry: click into the list, then type its name.
 SELECT='xdotool mousemove --window "$wid" 60 40 click 1; sleep 0.3; xdotool type --delay 50 Linksys'
 
-for pair in "en en_US.UTF-8" "de de_DE.UTF-8"; do
-    set -- $pair
-    shot "$1" "$2" main ":"
-    shot "$1" "$2" main-selected "$SELECT"
-done
+# Opens the wizard with New (its button sits at 240,280 in the window).
+WIZARD='xdotool mousemove --window "$wid" 270 292 click 1; sleep 1'
+# ... and turns to its second page (Ctrl+Tab).
+WIZARD2="$WIZARD"'; w2=$(xdotool search --onlyvisible --name "[Rr]outerdefinition" | tail -1); xdotool windowfocus --sync "$w2"; xdotool key ctrl+Tab'
+
+shot en en_US.UTF-8 main ":"
+shot en en_US.UTF-8 main-selected "$SELECT"
+shot en en_US.UTF-8 wizard-page1 "$WIZARD" "routerdefinition"
+shot en en_US.UTF-8 wizard-page2 "$WIZARD2" "routerdefinition"
+shot de de_DE.UTF-8 main ":"
+shot de de_DE.UTF-8 main-selected "$SELECT"
+shot de de_DE.UTF-8 wizard-page1 "$WIZARD" "Routerdefinition"
+shot de de_DE.UTF-8 wizard-page2 "$WIZARD2" "Routerdefinition"

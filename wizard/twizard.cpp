@@ -6,6 +6,7 @@
 #include "lang/lang.h"
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
+#include "platform/design_font.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ini_profile.h"
@@ -88,6 +89,13 @@ void TWizard::FormCreate()
     caption(ui->BitBtn1, "&Find", "&Finden");
     caption(ui->BitBtn2, "A&bbort", "A&bbrechen");
     caption(ui->BitBtn3, "Ins&ert", "&Einfügen");
+
+    // The second page's captions stand left of fields that begin at x 96.
+    for (QLabel *label : {ui->Label5, ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label10,
+                          ui->Label11, ui->Label12, ui->Label13, ui->Label15})
+        fitLabel(label, ui->Edit5->x() - label->x() - 2);
+    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label14})
+        label->adjustSize();
 
     ui->Memo1->clear();
     const QStringList help{

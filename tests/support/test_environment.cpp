@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 
+#include "platform/design_font.h"
 #include "resources/resources.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ void prepareTestProcess()
 void initTestApplication()
 {
     resources::init();
+    installDesignFontSubstitutes();
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
 }
 

@@ -41,6 +41,9 @@ public:
     QString windowsDir() const { return m_windowsDir; }
     QString programFile(const QString &name) const { return joinPath(m_programDir, name); }
     QString windowsFile(const QString &name) const { return joinPath(m_windowsDir, name); }
+    // Where this environment's registry store lies: a child process sees the
+    // same key with XDG_CONFIG_HOME set to it.
+    QString configDir() const { return m_configDir; }
 
     ScriptedDialogs &dialogs() { return m_dialogs; }
     RecordingShell &shell() { return m_shell; }

@@ -1,0 +1,231 @@
+#include "platform/http_connection.h"
+
+#include "platform/errors.h"
+#include "platform/http_answer.h"
+#include "platform/socket_error.h"
+
+#include <QCoreApplication>
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace korvelin::http {
+
+namespace {
+
+// How long one wait lasts before the application's events are handled again.
+constexpr int kStepMs = 20;
+// Only the first bytes of an answer can hold its header; looking for the
+// header's end further on would cost time for nothing.
+constexpr qsizetype kMaxHeaderSize = 64 * 1024;
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The GUI thread waits here: let the window repaint and answer clicks (timer
+// ticks and other handlers run too) between two short waits.
+void handleEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+[[noreturn]] void failConnection(int error)
+{
+    throw PlatformError(socketErrorText(error));
+}
+
+[[noreturn]] void failStart(int error)
+{
+    throw PlatformError(QStringLiteral("can't connect: ") + socketErrorText(error));
+}
+
+// The time limit counts as a connection that timed out, whatever the request
+// was doing when it ran out.
+[[noreturn]] void failTimeLimit()
+{
+    failConnection(ETIMEDOUT);
+}
+
+long remainingMs(Deadline deadline)
+{
+    using namespace std::chrono;
+    return long(duration_cast<milliseconds>(deadline - steady_clock::now()).count());
+}
+
+// errno right after a failed curl_easy_send/recv, which report the socket's
+// error only as a curl code.
+int lastSocketError(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+} // namespace
+
+struct Connection::Curl {
+    CURLM *multi = nullptr;
+    CURL *easy = nullptr;
+    bool added = false;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+
+    ~Curl()
+    {
+        // Removing the handle closes the connection.
+        if (added)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+    }
+
+    long osError() const
+    {
+        long error = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+        return error;
+    }
+
+    [[noreturn]] void failConnect(CURLcode result) const
+    {
+        const int error = int(osError());
+        switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            throw PlatformError(QStringLiteral("can't resolve hostname to IP address"));
+        case CURLE_OPERATION_TIMEDOUT:
+            failTimeLimit();
+        case CURLE_COULDNT_CONNECT:
+            failConnection(error != 0 ? error : ECONNREFUSED);
+        // An address that no connection can be made to (bad port, bad host
+        // syntax, another scheme): the attempt never starts.
+        case CURLE_URL_MALFORMAT:
+        case CURLE_BAD_FUNCTION_ARGUMENT:
+            failStart(EINVAL);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            failStart(EPROTONOSUPPORT);
+        case CURLE_OUT_OF_MEMORY:
+            failStart(ENOMEM);
+        default:
+            if (error != 0)
+                failConnection(error);
+            failStart(EIO);
+        }
+    }
+
+    // Waits until the socket is ready for the events or a short step has
+    // passed, then handles the application's events.
+    void waitFor(int events, Deadline deadline) const
+    {
+        const long remaining = remainingMs(deadline);
+        if (remaining <= 0)
+            failTimeLimit();
+        curl_waitfd fd{socket, static_cast<short>(events), 0};
+        curl_multi_poll(multi, &fd, 1, int(std::min<long>(remaining, kStepMs)), nullptr);
+        handleEvents();
+    }
+};
+
+Connection::Connection(QByteArrayView authority, Deadline deadline)
+    : m_curl(std::make_unique<Curl>()), m_deadline(deadline)
+{
+    initCurl();
+    const long remaining = remainingMs(deadline);
+    if (remaining <= 0)
+        failTimeLimit();
+
+    Curl &curl = *m_curl;
+    curl.multi = curl_multi_init();
+    curl.easy = curl_easy_init();
+    if (!curl.multi || !curl.easy)
+        failStart(ENOMEM);
+
+    // libcurl only resolves and connects; the request is written by send().
+    const QByteArray url = "http://" + authority.toByteArray() + '/';
+    curl_easy_setopt(curl.easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl.easy, CURLOPT_CONNECT_ONLY, 1L);
+    // No proxy, whatever the environment says (http_proxy, no_proxy).
+    curl_easy_setopt(curl.easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(curl.easy, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl.easy, CURLOPT_CONNECTTIMEOUT_MS, remaining);
+    curl_easy_setopt(curl.easy, CURLOPT_TIMEOUT_MS, remaining);
+    curl_easy_setopt(curl.easy, CURLOPT_NOSIGNAL, 1L);
+    if (curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK)
+        failStart(ENOMEM);
+    curl.added = true;
+
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(curl.multi, &running) != CURLM_OK)
+            failStart(ENOMEM);
+        int queued = 0;
+        while (const CURLMsg *message = curl_multi_info_read(curl.multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            if (message->data.result != CURLE_OK)
+                curl.failConnect(message->data.result);
+            curl_easy_getinfo(curl.easy, CURLINFO_ACTIVESOCKET, &curl.socket);
+            if (curl.socket == CURL_SOCKET_BAD)
+                failConnection(ENOTCONN);
+            return;
+        }
+        const long left = remainingMs(deadline);
+        if (left <= 0)
+            failTimeLimit();
+        curl_multi_poll(curl.multi, nullptr, 0, int(std::min<long>(left, kStepMs)), nullptr);
+        handleEvents();
+    }
+}
+
+Connection::~Connection() = default;
+
+void Connection::send(QByteArrayView bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        size_t count = 0;
+        errno = 0;
+        const CURLcode result = curl_easy_send(m_curl->easy, bytes.data() + sent,
+                                               size_t(bytes.size() - sent), &count);
+        if (result == CURLE_AGAIN) {
+            m_curl->waitFor(CURL_WAIT_POLLOUT, m_deadline);
+            continue;
+        }
+        if (result != CURLE_OK)
+            failConnection(lastSocketError(ECONNRESET));
+        sent += qsizetype(count);
+    }
+}
+
+QByteArray Connection::receiveAnswer()
+{
+    QByteArray answer;
+    std::optional<qsizetype> size;
+    char buffer[16384];
+    for (;;) {
+        size_t count = 0;
+        errno = 0;
+        const CURLcode result = curl_easy_recv(m_curl->easy, buffer, sizeof buffer, &count);
+        if (result == CURLE_AGAIN) {
+            m_curl->waitFor(CURL_WAIT_POLLIN, m_deadline);
+            continue;
+        }
+        if (result != CURLE_OK)
+            failConnection(lastSocketError(ECONNRESET));
+        if (count == 0)
+            return answer; // closed by the server
+        answer.append(buffer, qsizetype(count));
+        if (!size && answer.size() - qsizetype(count) < kMaxHeaderSize)
+            size = answerSize(answer);
+        // A server may keep the connection open after a complete answer.
+        if ((size && answer.size() >= *size) || answer.size() >= kMaxAnswerSize)
+            return answer;
+    }
+}
+
+} // namespace korvelin::http

@@ -1,0 +1,309 @@
+// The INI service on real files: where a name leads, that every call reads
+// the file again, what lands on disk, and what a refused or failed write
+// leaves behind. The byte rules themselves are in tst_ini_document.cpp.
+#include "support/test_main.h"
+
+#include "platform/errors.h"
+#include "platform/ini_document.h"
+#include "platform/ini_profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using korvelin::IniDocument;
+using korvelin::IniProfile;
+using korvelin::PlatformError;
+using korvelin::testing::TestEnvironment;
+
+namespace {
+
+using Names = QList<QByteArray>;
+
+// The message of the PlatformError the call raises; empty when it raises
+// none.
+template <typename Call>
+QString errorOf(Call &&call)
+{
+    try {
+        call();
+    } catch (const PlatformError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+void makeReadOnly(const QString &path)
+{
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+const QByteArray kProfile("; Monitor\r\n"
+                          "[Trellgate]\r\n"
+                          "Brand = Arvo \r\n"
+                          "Hint=\"quoted\"\r\n"
+                          ";Domain=none\r\n"
+                          "\r\n"
+                          "[Direct]\n"
+                          "NoRouter=1");
+
+} // namespace
+
+class IniProfileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { m_env.reset(); }
+
+    void bareNameLiesInTheWindowsDirectory()
+    {
+        IniProfile profile(QStringLiteral("TgWatch.ini"));
+        QCOMPARE(profile.fileName(), QStringLiteral("TgWatch.ini"));
+        QCOMPARE(profile.path(), m_env->windowsFile(QStringLiteral("TgWatch.ini")));
+
+        profile.writeString("Trellgate", "Brand", "NIC");
+        QCOMPARE(TestEnvironment::readFile(m_env->windowsFile(QStringLiteral("TgWatch.ini"))),
+                 QByteArray("[Trellgate]\r\nBrand=NIC\r\n"));
+    }
+
+    void pathWithDirectoryIsUsedAsGiven()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        QCOMPARE(IniProfile(path).path(), path);
+        QCOMPARE(IniProfile(QStringLiteral("sub/Routers.ini")).path(),
+                 QStringLiteral("sub/Routers.ini"));
+    }
+
+    void missingFileReadsEmptyAndStaysMissing()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        const IniProfile profile(path);
+        QCOMPARE(profile.sectionNames(), Names{});
+        QCOMPARE(profile.keyNames("Trellgate"), Names{});
+        QCOMPARE(profile.readString("Trellgate", "Brand", "none  "), QByteArray("none"));
+        QVERIFY(profile.load().bytes().isEmpty());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void everyCallReadsTheFileAgain()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        const IniProfile profile(path);
+
+        const IniDocument before = profile.load();
+        QCOMPARE(before.sectionNames(), (Names{"Trellgate", "Direct"}));
+        QCOMPARE(before.keyNames("trellgate"), (Names{"Brand", "Hint"}));
+        QCOMPARE(before.readString("TRELLGATE", "hint", ""), QByteArray("quoted"));
+        QCOMPARE(profile.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+
+        // Another program changes the file.
+        TestEnvironment::writeFile(path, "[Direct]\r\nNoRouter=0\r\n");
+        QCOMPARE(profile.sectionNames(), Names{"Direct"});
+        QCOMPARE(profile.keyNames("Direct"), Names{"NoRouter"});
+        QCOMPARE(profile.readString("Trellgate", "Brand", "gone"), QByteArray("gone"));
+        QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("0"));
+        // A loaded document is a snapshot.
+        QCOMPARE(before.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+    }
+
+    void writeCreatesMissingFile()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        IniProfile profile(path);
+        profile.writeString(" M\xFC" "ller AG ", " Brand ", "\x80 1");
+        // Windows-1252 bytes, CR LF, no byte-order mark.
+        QCOMPARE(TestEnvironment::readFile(path),
+                 QByteArray("[M\xFC" "ller AG]\r\nBrand=\x80 1\r\n"));
+    }
+
+    void writesChangeOnlyTheTouchedBytes()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        IniProfile profile(path);
+
+        profile.writeString("trellgate", "BRAND", "NIC");
+        profile.writeString("Trellgate", "Domain", "");
+        profile.writeString("Trellgate", "Hint", "(Network Interface Card)");
+        profile.writeString("Direct", "Exclude", "192");
+        profile.writeString("New", "k", "v");
+        QCOMPARE(TestEnvironment::readFile(path),
+                 QByteArray("; Monitor\r\n"
+                            "[Trellgate]\r\n"
+                            "Brand =NIC\r\n"
+                            "Hint=(Network Interface Card)\r\n"
+                            "Domain=\r\n"
+                            ";Domain=none\r\n"
+                            "\r\n"
+                            "[Direct]\n"
+                            "NoRouter=1\r\n"
+                            "Exclude=192\r\n"
+                            "[New]\r\n"
+                            "k=v\r\n"));
+
+        profile.eraseSection(" trellgate ");
+        QCOMPARE(TestEnvironment::readFile(path),
+                 QByteArray("; Monitor\r\n"
+                            ";Domain=none\r\n"
+                            "\r\n"
+                            "[Direct]\n"
+                            "NoRouter=1\r\n"
+                            "Exclude=192\r\n"
+                            "[New]\r\n"
+                            "k=v\r\n"));
+    }
+
+    void refusedWriteLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("message");
+
+        const QString file = QStringLiteral("TgWatch.ini");
+        QTest::newRow("section with ]")
+            << QByteArray("Trell]gate") << QByteArray("Brand") << QByteArray("v")
+            << QStringLiteral("Der Abschnittsname \"Trell]gate\" kann nicht nach %1 geschrieben "
+                              "werden: er enthält \"]\" oder einen Zeilenumbruch")
+                   .arg(file);
+        QTest::newRow("section with a line break")
+            << QByteArray("Trellgate\r\n[Direct") << QByteArray("Brand") << QByteArray("v")
+            << QStringLiteral("Der Abschnittsname \"Trellgate\\r\\n[Direct\" kann nicht nach %1 "
+                              "geschrieben werden: er enthält \"]\" oder einen Zeilenumbruch")
+                   .arg(file);
+        QTest::newRow("key with =")
+            << QByteArray("Trellgate") << QByteArray("Br=and") << QByteArray("v")
+            << QStringLiteral("Der Schlüsselname \"Br=and\" kann nicht nach %1 geschrieben "
+                              "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
+                              "mit \"[\"")
+                   .arg(file);
+        QTest::newRow("key that would be a header")
+            << QByteArray("Trellgate") << QByteArray(" [Direct") << QByteArray("v")
+            << QStringLiteral("Der Schlüsselname \"[Direct\" kann nicht nach %1 geschrieben "
+                              "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
+                              "mit \"[\"")
+                   .arg(file);
+        QTest::newRow("key with a line break")
+            << QByteArray("Trellgate") << QByteArray("a\nb") << QByteArray("v")
+            << QStringLiteral("Der Schlüsselname \"a\\nb\" kann nicht nach %1 geschrieben "
+                              "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
+                              "mit \"[\"")
+                   .arg(file);
+        QTest::newRow("value with a line break")
+            << QByteArray("Trellgate") << QByteArray("H\xE4nt") << QByteArray("1\r[Direct]")
+            << QStringLiteral("Der Wert für \"Hänt\" kann nicht nach %1 geschrieben werden: er "
+                              "enthält einen Zeilenumbruch")
+                   .arg(file);
+    }
+
+    void refusedWriteLeavesTheFileAlone()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, message);
+
+        const QString path = m_env->windowsFile(QStringLiteral("TgWatch.ini"));
+        IniProfile profile(QStringLiteral("TgWatch.ini"));
+        QCOMPARE(errorOf([&] { profile.writeString(section, key, value); }), message);
+        QVERIFY(!QFile::exists(path));
+
+        TestEnvironment::writeFile(path, kProfile);
+        QCOMPARE(errorOf([&] { profile.writeString(section, key, value); }), message);
+        QCOMPARE(TestEnvironment::readFile(path), kProfile);
+        QCOMPARE(QDir(m_env->windowsDir()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("TgWatch.ini")});
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("write") << false;
+        QTest::newRow("erase") << true;
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(bool, erase);
+
+        const QString path = m_env->windowsFile(QStringLiteral("TgWatch.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        makeReadOnly(path);
+
+        IniProfile profile(QStringLiteral("TgWatch.ini"));
+        const QString message = errorOf([&] {
+            if (erase)
+                profile.eraseSection("Direct");
+            else
+                profile.writeString("Direct", "NoRouter", "0");
+        });
+        QCOMPARE(message, QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden"));
+        QCOMPARE(TestEnvironment::readFile(path), kProfile);
+        QCOMPARE(QDir(m_env->windowsDir()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("TgWatch.ini")});
+    }
+
+    void writeIntoMissingDirectoryFails()
+    {
+        const QString path = m_env->programDir() + QStringLiteral("/missing/Routers.ini");
+        IniProfile profile(path);
+        QCOMPARE(errorOf([&] { profile.writeString("s", "k", "v"); }),
+                 QStringLiteral("nach %1 kann nicht geschrieben werden").arg(path));
+        QVERIFY(!QFileInfo::exists(m_env->programDir() + QStringLiteral("/missing")));
+    }
+
+    void fileThatCannotBeReadIsNotReplaced()
+    {
+        // A directory stands in for a file that is there but unreadable:
+        // reads give the defaults, a write must not put a one-entry file in
+        // its place.
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        QVERIFY(QDir().mkpath(path));
+        IniProfile profile(path);
+        QCOMPARE(profile.readString("s", "k", "d"), QByteArray("d"));
+        QCOMPARE(errorOf([&] { profile.writeString("s", "k", "v"); }),
+                 QStringLiteral("nach %1 kann nicht geschrieben werden").arg(path));
+        QVERIFY(QFileInfo(path).isDir());
+    }
+
+    void erasingMissingSectionDoesNotTouchTheFile()
+    {
+        // A read-only file shows that nothing tries to write it.
+        const QString path = m_env->windowsFile(QStringLiteral("TgWatch.ini"));
+        IniProfile profile(QStringLiteral("TgWatch.ini"));
+        QCOMPARE(errorOf([&] { profile.eraseSection("Direct"); }), QString());
+        QVERIFY(!QFile::exists(path));
+
+        TestEnvironment::writeFile(path, kProfile);
+        makeReadOnly(path);
+        QCOMPARE(errorOf([&] { profile.eraseSection("Direct]"); }), QString());
+        QCOMPARE(errorOf([&] { profile.eraseSection("Router"); }), QString());
+        QCOMPARE(TestEnvironment::readFile(path), kProfile);
+    }
+
+    void writeKeepsPermissions()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        const QFile::Permissions permissions =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+        QVERIFY(QFile::setPermissions(path, permissions));
+
+        IniProfile profile(path);
+        profile.writeString("Direct", "NoRouter", "0");
+        profile.eraseSection("Trellgate");
+        // The "user" bits say what this process may do, not the file's mode.
+        const QFile::Permissions mode = QFileInfo(path).permissions()
+                                        & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        QCOMPARE(mode, permissions);
+        QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("0"));
+    }
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+};
+
+KORVELIN_TEST_MAIN(IniProfileTest)
+#include "tst_ini_profile.moc"

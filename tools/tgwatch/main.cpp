@@ -1,0 +1,95 @@
+// tgwatch: stands in for the Trellgate-Monitor where there is none, so that
+// the definition wizard works end to end. Asked for "unconnected" or
+// "connected", it fetches the router's status page as the registry and the
+// monitor profile describe it and writes it as that capture file into the
+// Windows directory.
+//
+// Exit codes: 0 the page was captured; 1 no page (the capture holds only its
+// four header lines, the reason among them); 2 wrong arguments (nothing
+// written); 3 the capture file could not be written.
+
+#include "capture_file.h"
+#include "lan_address.h"
+#include "status_fetch.h"
+
+#include "monitor/monitor_contract.h"
+#include "platform/ansi.h"
+#include "platform/atomic_file.h"
+#include "platform/errors.h"
+#include "platform/ini_profile.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+
+using namespace korvelin;
+using tgwatch::StatusFetch;
+
+namespace {
+
+StatusFetch captureStatusPage()
+{
+    try {
+        const tgwatch::RouterAccess access =
+            tgwatch::parseLanIp(TrellgateKey::readString(monitor::kLanIpValue).value_or(QString()));
+        const QByteArray statusSite =
+            IniProfile(monitor::kProfileName)
+                .readString(monitor::kRouterSection, monitor::kStatusSiteKey, "");
+        return tgwatch::fetchStatusPage(access, statusSite);
+    } catch (const PlatformError &error) {
+        // The registry and profile texts name values and files, never their
+        // contents. The capture is Windows-1252 text throughout.
+        StatusFetch fetch;
+        fetch.shownUrl = "-";
+        fetch.result = "failed: " + toAnsi(error.message());
+        return fetch;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    const QString argument = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QString captureName;
+    if (argument == monitor::kOfflineArgument)
+        captureName = monitor::kOfflineCapture;
+    else if (argument == monitor::kOnlineArgument)
+        captureName = monitor::kOnlineCapture;
+    if (captureName.isEmpty()) {
+        std::fputs("usage: tgwatch unconnected|connected\n"
+                   "Fetches the router's status page and writes it as tgwatch_unc.txt\n"
+                   "(unconnected) or tgwatch_con.txt (connected) into the Windows directory.\n",
+                   stderr);
+        return 2;
+    }
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const StatusFetch fetch = captureStatusPage();
+    curl_global_cleanup();
+
+    const QString path = joinPath(windowsDirectory(), captureName);
+    const QByteArray capture =
+        tgwatch::captureBytes(argument, QDateTime::currentDateTimeUtc(), fetch);
+    // Written whole or not at all: the tool reads the file as soon as this
+    // program has ended and must never see half a page.
+    if (!writeFileAtomically(path, capture)) {
+        // A capture of an earlier run must not pass for this one.
+        QFile::remove(path);
+        std::fprintf(stderr, "tgwatch: cannot write %s\n", qPrintable(path));
+        return 3;
+    }
+    if (!fetch.succeeded) {
+        std::fprintf(stderr, "tgwatch: %s\n", fromAnsi(fetch.result).toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,150 @@
+#include "status_fetch.h"
+
+#include "platform/ansi.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <memory>
+
+namespace tgwatch {
+
+namespace {
+
+constexpr long kTimeLimitSeconds = 15;
+constexpr long kConnectTimeLimitSeconds = 10;
+constexpr long kMaxRedirects = 5;
+// Far above any router's status page; stops a server that never ends.
+constexpr qsizetype kMaxPageBytes = 64 * 1024 * 1024;
+
+struct Transfer {
+    QByteArray page;
+    QByteArray statusLine;
+    bool tooLarge = false;
+};
+
+size_t receiveBody(char *data, size_t size, size_t count, void *userData)
+{
+    auto *transfer = static_cast<Transfer *>(userData);
+    const size_t bytes = size * count;
+    if (transfer->page.size() + qsizetype(bytes) > kMaxPageBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->page.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+// The reason text of the status line is only seen here. After redirects the
+// last status line is the one of the page that was kept.
+size_t receiveHeader(char *data, size_t size, size_t count, void *userData)
+{
+    auto *transfer = static_cast<Transfer *>(userData);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    if (line.startsWith("HTTP/"))
+        transfer->statusLine = line;
+    return bytes;
+}
+
+QByteArray statusPageUrl(const QString &address, QByteArrayView statusSite)
+{
+    QByteArray url = "http://" + korvelin::toAnsi(address);
+    if (!statusSite.startsWith('/'))
+        url += '/';
+    url += statusSite;
+    return url;
+}
+
+StatusFetch failure(QByteArray shownUrl, QByteArray reason)
+{
+    StatusFetch fetch;
+    fetch.shownUrl = std::move(shownUrl);
+    fetch.result = "failed: " + reason;
+    return fetch;
+}
+
+using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+} // namespace
+
+StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSite)
+{
+    if (access.address.isEmpty())
+        return failure("-", "no router address in the registry value LanIP");
+    // The stored access is split at its first "@", so an address that still
+    // holds one carries the tail of a password that held an "@". It is
+    // neither fetched (the URL would read it as a user name) nor shown.
+    if (access.address.contains(QLatin1Char('@')))
+        return failure("-", "the router address in LanIP holds \"@\" "
+                            "(a password with \"@\" cannot be stored there)");
+
+    const QByteArray url = statusPageUrl(access.address, statusSite);
+    CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl)
+        return failure(url, "libcurl could not be initialised");
+
+    Transfer transfer;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURL *handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The router is on the local network; a proxy from the environment would
+    // fetch someone else's page or none.
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeLimitSeconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeLimitSeconds);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "tgwatch");
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receiveBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &receiveHeader);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+
+    // Credentials go through their own options, never into the URL, so that
+    // no error text or effective URL can carry them. libcurl sends them to
+    // the first host only, not to another host a redirect points to.
+    const QByteArray user = korvelin::toAnsi(access.user);
+    const QByteArray password = korvelin::toAnsi(access.password);
+    if (access.hasCredentials()) {
+        curl_easy_setopt(handle, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    }
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (transfer.tooLarge)
+        return failure(url, "the page is larger than "
+                                + QByteArray::number(kMaxPageBytes / (1024 * 1024)) + " MB");
+    if (code != CURLE_OK) {
+        QByteArray detail = std::strlen(errorText) > 0 ? QByteArray(errorText).trimmed()
+                                                       : QByteArray(curl_easy_strerror(code));
+        // libcurl's own words ("Couldn't connect to server") hide the
+        // system's reason, which tells a user more ("Connection refused").
+        long systemError = 0;
+        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
+        if (systemError != 0)
+            detail += " (" + QByteArray(std::strerror(int(systemError))) + ')';
+        return failure(url, detail);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const QByteArray statusLine =
+        transfer.statusLine.isEmpty() ? "HTTP " + QByteArray::number(status) : transfer.statusLine;
+    if (status >= 400)
+        return failure(url, statusLine);
+
+    StatusFetch fetch;
+    fetch.shownUrl = url;
+    fetch.succeeded = true;
+    fetch.result = statusLine;
+    fetch.page = std::move(transfer.page);
+    return fetch;
+}
+
+} // namespace tgwatch
