@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <optional>
@@ -22,9 +23,24 @@ bool hasDirectoryPart(const QString &fileName)
     return fileName.contains(QLatin1Char('/')) || fileName.contains(QDir::separator());
 }
 
+// Windows file names ignore letter case, and the monitor's profile goes by
+// both "TgWatch.ini" and "Tgwatch.ini": a bare name finds the file of the
+// Windows directory whatever the case of its name. A new file takes the
+// name as given.
 QString resolvedPath(const QString &fileName)
 {
-    return hasDirectoryPart(fileName) ? fileName : joinPath(windowsDirectory(), fileName);
+    if (hasDirectoryPart(fileName))
+        return fileName;
+    const QString directory = windowsDirectory();
+    const QString exact = joinPath(directory, fileName);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return joinPath(directory, entry);
+    }
+    return exact;
 }
 
 // A name as it can stand inside a one-line message: line breaks are shown

@@ -230,6 +230,20 @@ private slots:
         QVERIFY(!w.form->isVisible());
     }
 
+    void profileNameIgnoresLetterCase()
+    {
+        Window w;
+        QFile::remove(w.profilePath());
+        // The wizard keeps the status page in "TgWatch.ini"; activation
+        // opens "Tgwatch.ini": on any file system they are one file.
+        IniProfile(QStringLiteral("TgWatch.ini")).writeString("Trellgate", "StatusSite", "eigen.htm");
+        w.activate(Beta);
+        const QStringList files = QDir(w.env.windowsDir()).entryList({QStringLiteral("*.ini")}, QDir::Files);
+        QCOMPARE(files, QStringList{QStringLiteral("TgWatch.ini")});
+        QCOMPARE(TestEnvironment::readFile(w.env.windowsFile(QStringLiteral("TgWatch.ini"))),
+                 QByteArray("[Trellgate]\r\nStatusSite=beta.htm\r\nBrand=Beta\r\n"));
+    }
+
     void nothingSelectedDoesNothing()
     {
         Window w;
