@@ -6,10 +6,10 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "resources/resources.h"
-#include "ui_form1.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -76,6 +76,11 @@ struct Fixture {
     }
 };
 
+QListWidget *list(Fixture &f)
+{
+    return f.form->findChild<QListWidget *>(QStringLiteral("ListView1"));
+}
+
 Fixture &fixture()
 {
     static Fixture f;
@@ -87,18 +92,18 @@ void BM_MyLoadRouters(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
-        f.form->form().ListView1->clear();
+        list(f)->clear();
         state.ResumeTiming();
         f.form->MyLoadRouters();
     }
-    state.counters["entries"] = f.form->form().ListView1->count();
+    state.counters["entries"] = list(f)->count();
 }
 BENCHMARK(BM_MyLoadRouters)->Unit(benchmark::kMillisecond);
 
 void BM_MyInfoLastEntry(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const int last = f.form->form().ListView1->count() - 1;
+    const int last = list(f)->count() - 1;
     for (auto _ : state)
         f.form->MyInfo(last);
 }
