@@ -1,5 +1,6 @@
 #include "platform/http_connection.h"
 
+#include "platform/curl_library.h"
 #include "platform/errors.h"
 #include "platform/http_answer.h"
 #include "platform/socket_error.h"
@@ -22,10 +23,14 @@ constexpr int kStepMs = 20;
 // header's end further on would cost time for nothing.
 constexpr qsizetype kMaxHeaderSize = 64 * 1024;
 
-void initCurl()
+// libcurl, loaded when the first request needs it.
+const CurlLibrary &curlApi()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const char *error = nullptr;
+    const CurlLibrary *library = curlLibrary(&error);
+    if (!library)
+        throw PlatformError(QStringLiteral("can't connect: ") + QString::fromLocal8Bit(error));
+    return *library;
 }
 
 // The GUI thread waits here: let the window repaint and answer clicks (timer
@@ -78,17 +83,17 @@ struct Connection::Curl {
     {
         // Removing the handle closes the connection.
         if (added)
-            curl_multi_remove_handle(multi, easy);
+            curlApi().multi_remove_handle(multi, easy);
         if (easy)
-            curl_easy_cleanup(easy);
+            curlApi().easy_cleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
+            curlApi().multi_cleanup(multi);
     }
 
     long osError() const
     {
         long error = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+        curlApi().easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
         return error;
     }
 
@@ -126,7 +131,7 @@ struct Connection::Curl {
         if (remaining <= 0)
             failTimeLimit();
         curl_waitfd fd{socket, static_cast<short>(events), 0};
-        curl_multi_poll(multi, &fd, 1, int(std::min<long>(remaining, kStepMs)), nullptr);
+        curlApi().multi_poll(multi, &fd, 1, int(std::min<long>(remaining, kStepMs)), nullptr);
         handleEvents();
     }
 };
@@ -134,42 +139,42 @@ struct Connection::Curl {
 Connection::Connection(QByteArrayView authority, Deadline deadline)
     : m_curl(std::make_unique<Curl>()), m_deadline(deadline)
 {
-    initCurl();
+    curlApi();  // a library that cannot be loaded fails the request here
     const long remaining = remainingMs(deadline);
     if (remaining <= 0)
         failTimeLimit();
 
     Curl &curl = *m_curl;
-    curl.multi = curl_multi_init();
-    curl.easy = curl_easy_init();
+    curl.multi = curlApi().multi_init();
+    curl.easy = curlApi().easy_init();
     if (!curl.multi || !curl.easy)
         failStart(ENOMEM);
 
     // libcurl only resolves and connects; the request is written by send().
     const QByteArray url = "http://" + authority.toByteArray() + '/';
-    curl_easy_setopt(curl.easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl.easy, CURLOPT_CONNECT_ONLY, 1L);
+    curlApi().easy_setopt(curl.easy, CURLOPT_URL, url.constData());
+    curlApi().easy_setopt(curl.easy, CURLOPT_CONNECT_ONLY, 1L);
     // No proxy, whatever the environment says (http_proxy, no_proxy).
-    curl_easy_setopt(curl.easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl.easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl.easy, CURLOPT_CONNECTTIMEOUT_MS, remaining);
-    curl_easy_setopt(curl.easy, CURLOPT_TIMEOUT_MS, remaining);
-    curl_easy_setopt(curl.easy, CURLOPT_NOSIGNAL, 1L);
-    if (curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK)
+    curlApi().easy_setopt(curl.easy, CURLOPT_PROXY, "");
+    curlApi().easy_setopt(curl.easy, CURLOPT_NOPROXY, "*");
+    curlApi().easy_setopt(curl.easy, CURLOPT_CONNECTTIMEOUT_MS, remaining);
+    curlApi().easy_setopt(curl.easy, CURLOPT_TIMEOUT_MS, remaining);
+    curlApi().easy_setopt(curl.easy, CURLOPT_NOSIGNAL, 1L);
+    if (curlApi().multi_add_handle(curl.multi, curl.easy) != CURLM_OK)
         failStart(ENOMEM);
     curl.added = true;
 
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(curl.multi, &running) != CURLM_OK)
+        if (curlApi().multi_perform(curl.multi, &running) != CURLM_OK)
             failStart(ENOMEM);
         int queued = 0;
-        while (const CURLMsg *message = curl_multi_info_read(curl.multi, &queued)) {
+        while (const CURLMsg *message = curlApi().multi_info_read(curl.multi, &queued)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             if (message->data.result != CURLE_OK)
                 curl.failConnect(message->data.result);
-            curl_easy_getinfo(curl.easy, CURLINFO_ACTIVESOCKET, &curl.socket);
+            curlApi().easy_getinfo(curl.easy, CURLINFO_ACTIVESOCKET, &curl.socket);
             if (curl.socket == CURL_SOCKET_BAD)
                 failConnection(ENOTCONN);
             return;
@@ -177,7 +182,7 @@ Connection::Connection(QByteArrayView authority, Deadline deadline)
         const long left = remainingMs(deadline);
         if (left <= 0)
             failTimeLimit();
-        curl_multi_poll(curl.multi, nullptr, 0, int(std::min<long>(left, kStepMs)), nullptr);
+        curlApi().multi_poll(curl.multi, nullptr, 0, int(std::min<long>(left, kStepMs)), nullptr);
         handleEvents();
     }
 }
@@ -190,7 +195,7 @@ void Connection::send(QByteArrayView bytes)
     while (sent < bytes.size()) {
         size_t count = 0;
         errno = 0;
-        const CURLcode result = curl_easy_send(m_curl->easy, bytes.data() + sent,
+        const CURLcode result = curlApi().easy_send(m_curl->easy, bytes.data() + sent,
                                                size_t(bytes.size() - sent), &count);
         if (result == CURLE_AGAIN) {
             m_curl->waitFor(CURL_WAIT_POLLOUT, m_deadline);
@@ -210,7 +215,7 @@ QByteArray Connection::receiveAnswer()
     for (;;) {
         size_t count = 0;
         errno = 0;
-        const CURLcode result = curl_easy_recv(m_curl->easy, buffer, sizeof buffer, &count);
+        const CURLcode result = curlApi().easy_recv(m_curl->easy, buffer, sizeof buffer, &count);
         if (result == CURLE_AGAIN) {
             m_curl->waitFor(CURL_WAIT_POLLIN, m_deadline);
             continue;

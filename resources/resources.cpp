@@ -1,8 +1,8 @@
 #include "resources/resources.h"
 
+#include "resources/svg_icon_engine.h"
+
 #include <QFile>
-#include <QPainter>
-#include <QSvgRenderer>
 
 static void initKorvelinResources()
 {
@@ -13,30 +13,12 @@ namespace korvelin::resources {
 
 namespace {
 
-// The SVG pictures are drawn on a 16-unit grid; rendering them ourselves at
-// each size keeps them crisp and needs no image-format plugin at run time.
-QPixmap renderSvg(const QString &path, QSize size, qreal devicePixelRatio = 1.0)
+// The pictures are drawn on a 16-unit grid and rendered by us at the size
+// asked for, which keeps them crisp and needs no image-format plugin.
+QIcon iconFromSvg(const QString &path, const QString &disabledPath = {},
+                  QList<QSize> sizes = {QSize(16, 16), QSize(32, 32)})
 {
-    QSvgRenderer renderer(path);
-    QPixmap pixmap(size * devicePixelRatio);
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
-    return pixmap;
-}
-
-QIcon iconFromSvg(const QString &path, const QString &disabledPath = {})
-{
-    QIcon icon;
-    for (qreal ratio : {1.0, 2.0}) {
-        icon.addPixmap(renderSvg(path, QSize(16, 16), ratio), QIcon::Normal);
-        if (!disabledPath.isEmpty())
-            icon.addPixmap(renderSvg(disabledPath, QSize(16, 16), ratio), QIcon::Disabled);
-    }
-    return icon;
+    return QIcon(new SvgIconEngine(path, disabledPath, std::move(sizes)));
 }
 
 } // namespace
@@ -69,18 +51,15 @@ QIcon glyph(const QString &name)
 
 QPixmap logo()
 {
-    const QString path = QStringLiteral(":/icons/logo.svg");
-    QSvgRenderer renderer(path);
-    const QSize size = renderer.isValid() ? renderer.defaultSize() : QSize(88, 42);
-    return renderSvg(path, size);
+    return renderSvg(QStringLiteral(":/icons/logo.svg"), QSize(88, 42));
 }
 
 QIcon applicationIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addPixmap(renderSvg(QStringLiteral(":/icons/korvelin.svg"), QSize(size, size)));
-    return icon;
+    // The sizes a window manager commonly asks for; others are drawn on
+    // demand.
+    return iconFromSvg(QStringLiteral(":/icons/korvelin.svg"), {},
+                       {QSize(16, 16), QSize(32, 32), QSize(48, 48)});
 }
 
 QIcon wizardIcon()

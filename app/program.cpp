@@ -1,0 +1,68 @@
+#include "app/program.h"
+
+#include "app/form1.h"
+#include "platform/design_font.h"
+#include "resources/resources.h"
+#include "wizard/twizard.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+namespace korvelin {
+
+namespace {
+
+// Calls back once, when the shown window is first exposed on the screen
+// (the expose event goes to the window's native window, not the widget).
+class ShownWatcher : public QObject {
+public:
+    ShownWatcher(QWidget &window, std::function<void(QWidget &)> callback)
+        : m_window(window), m_callback(std::move(callback))
+    {
+        if (m_callback && window.windowHandle())
+            window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_callback && m_window.windowHandle()->isExposed()) {
+            auto callback = std::move(m_callback);
+            m_callback = nullptr;
+            QTimer::singleShot(0, &m_window, [this, callback] { callback(m_window); });
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    std::function<void(QWidget &)> m_callback;
+};
+
+} // namespace
+
+int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown)
+{
+    QApplication::setApplicationName(QStringLiteral("Korvelin"));
+    resources::init();
+    installDesignFontSubstitutes();
+    QApplication::setWindowIcon(resources::applicationIcon());
+
+    // Creating the main window runs its start-up sequence; its message boxes
+    // come before the window is shown.
+    TForm1 mainWindow;
+    // Created second and hidden; its own start-up runs now.
+    TWizard wizard;
+    mainWindow.setWizard(&wizard);
+
+    mainWindow.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, mainWindow.size(),
+                                               QApplication::primaryScreen()->availableGeometry()));
+    mainWindow.show();
+    ShownWatcher watcher(mainWindow, whenShown);
+    return application.exec();
+}
+
+} // namespace korvelin

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class QApplication;
+class QWidget;
+
+namespace korvelin {
+
+// The program after QApplication exists: creates the main window (whose
+// start-up sequence runs then) and the hidden wizard, shows the main window
+// centred and runs the message loop until it closes. whenShown, if given,
+// runs once the main window is on the screen (used to time the start).
+int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown = {});
+
+} // namespace korvelin
