@@ -90,6 +90,14 @@ void TForm1::FormCreate()
 
     catalogue::provision(MyVersion());
 
+    // The file stays as the user saved it; only say why an entry is missing.
+    if (catalogue::startsWithByteOrderMark()) {
+        dialog::notice(
+            LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
+            LangText(QStringLiteral("Routers.ini was saved as UTF-8 with a byte order mark, so its first routerdefinition can not be read.\r\rPlease save it again as ANSI (Windows-1252) without byte order mark."),
+                     QStringLiteral("Routers.ini wurde als UTF-8 mit Byte-Order-Mark gespeichert, daher kann die erste Routerdefinition nicht gelesen werden.\r\rBitte speichern Sie die Datei erneut als ANSI (Windows-1252) ohne Byte-Order-Mark.")));
+    }
+
     MyLoadRouters();
 }
 

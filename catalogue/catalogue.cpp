@@ -5,6 +5,8 @@
 #include "platform/paths.h"
 #include "resources/resources.h"
 
+#include <QFile>
+
 namespace korvelin::catalogue {
 
 QString path()
@@ -20,6 +22,12 @@ QString infoPath()
 IniProfile open()
 {
     return IniProfile(path());
+}
+
+bool startsWithByteOrderMark()
+{
+    QFile file(path());
+    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArrayLiteral("\xEF\xBB\xBF");
 }
 
 void writeResourceFile(const QString &resourceName, const QString &path)

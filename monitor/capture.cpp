@@ -8,10 +8,52 @@
 
 namespace korvelin::monitor {
 
-ChildRun runMonitor(const QString &argument)
+ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting)
 {
-    return runAndWait(executablePath(), {argument});
+    return runAndWait(executablePath(), {argument}, stopWaiting);
 }
+
+namespace {
+
+// Line ends that are not CR LF yet: a CR without LF after it, an LF without
+// CR before it.
+qsizetype loneLineEnds(QByteArrayView text)
+{
+    const char *in = text.data();
+    const qsizetype size = text.size();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] == '\r')
+            count += (i + 1 == size || in[i + 1] != '\n');
+        else if (in[i] == '\n')
+            count += (i == 0 || in[i - 1] != '\r');
+    }
+    return count;
+}
+
+// Captures may be tens of megabytes: the result is written into a buffer of
+// its final size, without growing it step by step.
+QByteArray crLfOnly(QByteArrayView text, qsizetype loneCount)
+{
+    const char *in = text.data();
+    const qsizetype size = text.size();
+    QByteArray result(size + loneCount, Qt::Uninitialized);
+    char *out = result.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = in[i];
+        if (c == '\r' || c == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            if (c == '\r' && i + 1 < size && in[i + 1] == '\n')
+                ++i;
+        } else {
+            *out++ = c;
+        }
+    }
+    return result;
+}
+
+} // namespace
 
 QByteArray loadCapture(const QString &fileName)
 {
@@ -19,31 +61,22 @@ QByteArray loadCapture(const QString &fileName)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PlatformError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     // A read that stops short (a directory, an I/O error) is no capture
     // either; half a page would yield wrong markers.
     if (file.error() != QFileDevice::NoError)
         throw PlatformError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
-    return withoutFirstLines(withCrLfLineEnds(bytes), kCaptureHeaderLines);
+    file.close();
+    // A large capture is held twice only while its line ends change; one
+    // that has CR LF throughout is not copied at all.
+    if (const qsizetype lone = loneLineEnds(bytes))
+        bytes = crLfOnly(bytes, lone);
+    return withoutFirstLines(std::move(bytes), kCaptureHeaderLines);
 }
 
 QByteArray withCrLfLineEnds(QByteArrayView text)
 {
-    QByteArray result;
-    result.reserve(text.size() + text.size() / 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            result.append("\r\n");
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            result.append("\r\n");
-        } else {
-            result.append(c);
-        }
-    }
-    return result;
+    return crLfOnly(text, loneLineEnds(text));
 }
 
 QByteArray withoutFirstLines(QByteArray text, int count)

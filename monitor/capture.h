@@ -15,8 +15,9 @@ namespace korvelin::monitor {
 inline constexpr int kCaptureHeaderLines = 4;
 
 // Starts the monitor's executable with its single argument (kOfflineArgument
-// or kOnlineArgument) and waits for it while window messages are handled.
-ChildRun runMonitor(const QString &argument);
+// or kOnlineArgument) and waits for it while window messages are handled;
+// stopWaiting may end the wait (and the monitor) early, see runAndWait.
+ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting = {});
 
 // The page of a capture file in the Windows directory: its bytes with every
 // line end made CR LF and the first kCaptureHeaderLines lines dropped.

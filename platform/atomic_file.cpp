@@ -20,7 +20,11 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    // QSaveFile buffers what is written and does not look at whether its
+    // buffer reached the disk: on a full disk commit() would report success
+    // and rename an empty or cut temporary file over the old one. flush()
+    // does report it.
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -119,6 +119,24 @@ private slots:
         QCOMPARE(text(form, "Label3"), QStringLiteral("Version 3.0.0.2"));
     }
 
+    void catalogueSavedWithAByteOrderMarkIsExplained()
+    {
+        TestEnvironment env;
+        ScopedLangCountry english(1);
+        TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"), true);
+        const QByteArray saved = "\xEF\xBB\xBF[Erster]\r\nBrand=a\r\n[Zweiter]\r\nBrand=b\r\n";
+        TestEnvironment::writeFile(catalogue::path(), saved);
+        TForm1 form;
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
+        QVERIFY(env.dialogs().shown().first().text.startsWith(QStringLiteral("Routers.ini was saved as UTF-8")));
+        // Listed as the profile functions read it; the file is not touched.
+        auto *list = control<QListWidget>(form, "ListView1");
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Zweiter"));
+        QCOMPARE(TestEnvironment::readFile(catalogue::path()), saved);
+    }
+
     void failedProvisioningLeavesTheListEmpty()
     {
         TestEnvironment env;

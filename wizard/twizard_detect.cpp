@@ -23,14 +23,42 @@ namespace {
 constexpr int kNotOffline = -1;
 constexpr int kNotConfirmed = -2;
 
-// Runs the monitor once; false (after telling the user why) when it could
-// not be started.
-bool capture(const QString &argument)
+// How much of a capture the hidden text fields get; see setCapture.
+constexpr qsizetype kCaptureShownInField = 64 * 1024;
+
+// Notes whether the wizard has closed (close box, Cancel, Insert) since the
+// watch began. Each Detect run has its own, so a run started inside the wait
+// of another sees the same closing.
+class ClosingWatch {
+public:
+    explicit ClosingWatch(QDialog *wizard)
+        : m_connection(QObject::connect(wizard, &QDialog::finished, [this] { m_closed = true; }))
+    {
+    }
+    ~ClosingWatch() { QObject::disconnect(m_connection); }
+    ClosingWatch(const ClosingWatch &) = delete;
+    ClosingWatch &operator=(const ClosingWatch &) = delete;
+
+    bool closed() const { return m_closed; }
+
+private:
+    bool m_closed = false;
+    QMetaObject::Connection m_connection;
+};
+
+// Runs the monitor once; false when Detect must end: the monitor could not
+// be started (the user is told why), or the wizard was closed meanwhile.
+// Closing the wizard ends the wait and the monitor with it: the modal run of
+// the wizard cannot return while Detect still waits, and a monitor that
+// never ends would otherwise keep the whole program blocked. Detect then
+// ends quietly; the user asked for it.
+bool capture(const QString &argument, const ClosingWatch &watch)
 {
-    const ChildRun run = monitor::runMonitor(argument);
+    const ChildRun run =
+        monitor::runMonitor(argument, [&watch] { return watch.closed(); });
     if (!run.started)
         dialog::plain(QStringLiteral("Korvelin"), run.errorText);
-    return run.started;
+    return run.started && !run.stopped && !watch.closed();
 }
 
 } // namespace
@@ -38,12 +66,18 @@ bool capture(const QString &argument)
 void TWizard::setCapture(bool offline, const QByteArray &text)
 {
     (offline ? m_offlineText : m_onlineText) = text;
-    (offline ? ui->offline : ui->online)->setPlainText(fromAnsi(text));
+    // The bytes above are the capture; Detect works only on them. The hidden
+    // fields get no more than its beginning: nobody sees them, and laying out
+    // a capture of tens of megabytes as a text document takes seconds and
+    // several times its size in memory.
+    (offline ? ui->offline : ui->online)
+        ->setPlainText(fromAnsi(QByteArrayView(text).first(qMin(text.size(), kCaptureShownInField))));
 }
 
 void TWizard::BitBtn1Click()
 {
-    runHandler([this] {
+    const ClosingWatch watch(this);
+    runHandler([this, &watch] {
         if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently offline!"),
                                           QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!"))))
             return;
@@ -54,12 +88,12 @@ void TWizard::BitBtn1Click()
         IniProfile(QStringLiteral("TgWatch.ini"))
             .writeString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()));
 
-        if (!capture(monitor::kOfflineArgument))
+        if (!capture(monitor::kOfflineArgument, watch))
             return;
         if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently online!"),
                                           QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt online ist!"))))
             return;
-        if (!capture(monitor::kOnlineArgument))
+        if (!capture(monitor::kOnlineArgument, watch))
             return;
 
         setCapture(true, monitor::loadCapture(monitor::kOfflineCapture));
