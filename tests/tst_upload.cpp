@@ -45,7 +45,7 @@ const QString kGermanTitle = QStringLiteral("Einstellungen an Delkor Rizuravivi 
 class ScopedUploadHost {
 public:
     explicit ScopedUploadHost(const QString &host) { qputenv("KORVELIN_UPLOAD_HOST", host.toLatin1()); }
-    ~ScopedUploadHost() { qunsetenv("KORVELIN_UPLOAD_HOST"); }
+    ~ScopedUploadHost() { qputenv("KORVELIN_UPLOAD_HOST", korvelin::testing::kNowhereUploadHost); }
 };
 
 // A port of 127.0.0.1 that is bound but not listening: connecting is refused.

@@ -29,6 +29,8 @@ QString processScratchDir()
 
 } // namespace
 
+const char *const kNowhereUploadHost = "127.0.0.1:9";
+
 void prepareTestProcess()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -38,7 +40,9 @@ void prepareTestProcess()
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch + QStringLiteral("/data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch + QStringLiteral("/cache")));
     qunsetenv("WINDIR");
-    qunsetenv("KORVELIN_UPLOAD_HOST");
+    // An upload that a test forgets to point at its own server must not
+    // look up the real host: port 9 on this machine refuses at once.
+    qputenv("KORVELIN_UPLOAD_HOST", kNowhereUploadHost);
 }
 
 void initTestApplication()

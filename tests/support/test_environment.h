@@ -13,6 +13,9 @@
 
 namespace korvelin::testing {
 
+// What KORVELIN_UPLOAD_HOST holds in tests unless a test sets it.
+extern const char *const kNowhereUploadHost;
+
 // Before QApplication: offscreen platform, private XDG directories, no
 // WINDIR from the caller's shell.
 void prepareTestProcess();
