@@ -63,8 +63,9 @@ std::optional<qsizetype> contentLengthOf(QByteArrayView value)
 
 struct Header {
     Answer answer;
-    bool complete = false; // the blank line was seen
-    qsizetype size = 0;    // bytes up to and including the blank line
+    bool statusLine = false; // apart from the status: "000" is a status line too
+    bool complete = false;   // the blank line was seen
+    qsizetype size = 0;      // bytes up to and including the blank line
 };
 
 Header parseHeader(QByteArrayView bytes)
@@ -75,6 +76,7 @@ Header parseHeader(QByteArrayView bytes)
     const std::optional<int> status = statusOf(statusLine.text, &reason);
     if (!status)
         return header;
+    header.statusLine = true;
     header.answer.status = *status;
     header.answer.reason = reason.toByteArray();
 
@@ -110,7 +112,7 @@ QByteArray Answer::header(QByteArrayView name) const
 Answer parseAnswer(QByteArrayView bytes)
 {
     Header header = parseHeader(bytes);
-    if (header.answer.status == 0) {
+    if (!header.statusLine) {
         header.answer.body = bytes.toByteArray();
         return header.answer;
     }

@@ -12,7 +12,8 @@ namespace korvelin::http {
 // An HTTP answer as far as the client uses it.
 struct Answer {
     // 0 when the bytes do not begin with a status line ("HTTP/x.y nnn"):
-    // such an answer is all body, as from a server of before HTTP/1.0.
+    // such an answer is all body, as from a server of before HTTP/1.0. (A
+    // status line "000" gives 0 too, with its header and body split off.)
     int status = 0;
     QByteArray reason;
     // In the order received; names and values without surrounding blanks.

@@ -544,6 +544,12 @@ private slots:
         QTest::newRow("Content-Length beyond any size")
             << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc") << 200
             << QByteArray("OK") << QByteArray() << QByteArray("abc");
+        // Found by fuzzing: the code 000 was taken for "no status line", so
+        // the whole answer became the body while answerSize() had used its
+        // Content-Length.
+        QTest::newRow("status 000 is still a status line")
+            << QByteArray("HTTP/1.0 000 Odd\r\nContent-Length: 2\r\n\r\nokNOT") << 0 << QByteArray("Odd")
+            << QByteArray() << QByteArray("ok");
         QTest::newRow("line without colon is skipped")
             << QByteArray("HTTP/1.0 200 OK\r\nGarbage\r\nLocation: /y\r\n\r\n") << 200 << QByteArray("OK")
             << QByteArray("/y") << QByteArray();
@@ -573,6 +579,7 @@ private slots:
         QTest::newRow("header not complete") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n") << qsizetype(-1);
         QTest::newRow("no Content-Length") << QByteArray("HTTP/1.0 200 OK\r\n\r\nab") << qsizetype(-1);
         QTest::newRow("no status line") << QByteArray("Content-Length: 1\r\n\r\n") << qsizetype(-1);
+        QTest::newRow("status 000") << QByteArray("HTTP/1.0 000 Odd\r\nContent-Length: 2\r\n\r\n") << qsizetype(41);
     }
 
     void answerSize()

@@ -107,6 +107,13 @@ private slots:
             << QByteArray("ip:0.0.0.0") + tail << QByteArray("ip:198.51.100.7") + tail
             << QByteArray("198.51.100.7") << 0
             << QByteArray() << QByteArray("<") << QByteArray("0.0.0.0") << QByteArray("0.0.0.0");
+        // An offline text of fewer than 50 characters next to a longer
+        // online one: the positions only the online window reaches count as
+        // differences, so nothing is left of either window, not even the
+        // offline address.
+        QTest::newRow("short offline text, long online text")
+            << QByteArray("a>0.0.0.0<") << letters(60) + "x>80.1.2.3<" << QByteArray("80.1.2.3") << 0
+            << QByteArray() << QByteArray("<") << QByteArray() << QByteArray();
         QTest::newRow("second run, field of 8")
             << kOfflineExample << kOnlineExample << QByteArray("203.0.113.30") << 8
             << QByteArray("connected<br>wanip:") << QByteArray("<")
