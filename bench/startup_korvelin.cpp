@@ -1,7 +1,7 @@
 // The program's own start, ended as soon as its main window is on the
 // screen; paired with startup_floor.cpp to time the start against an empty
 // Qt window. Prints the peak resident memory (VmHWM) at the end.
-//   farm-bench-like timer: <timer> --vs ./startup_floor -- ./startup_korvelin
+//   time both as whole processes, paired: ./startup_korvelin against ./startup_floor
 #include "app/program.h"
 #include "startup_report.h"
 
