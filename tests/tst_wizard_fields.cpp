@@ -4,6 +4,7 @@
 #include "support/window_driver.h"
 
 #include "catalogue/catalogue.h"
+#include "monitor/lan_ip.h"
 #include "lang/lang.h"
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
@@ -84,7 +85,7 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, lanIp);
-        QCOMPARE(wizard::buildLanIp(user, password, QStringLiteral("192.168.1.1")), lanIp);
+        QCOMPARE(monitor::buildLanIp(user, password, QStringLiteral("192.168.1.1")), lanIp);
     }
 
     void lanIpIsRestoredAtCreation_data()

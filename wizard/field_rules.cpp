@@ -16,36 +16,6 @@ bool detectRuleAllows(const QString &routerAddress, const QString &statusPage)
     return !rest.isEmpty() && !statusPage.isEmpty();
 }
 
-QString buildLanIp(const QString &user, const QString &password, const QString &address)
-{
-    QString lanIp;
-    if (!password.isEmpty()) {
-        // Nothing is escaped: the monitor splits at the first "@" and ":".
-        lanIp = (user.isEmpty() ? QStringLiteral("%20") : user) + QLatin1Char(':') + password
-                + QLatin1Char('@');
-    }
-    return lanIp + address;
-}
-
-LanAccess splitLanIp(const QString &lanIp)
-{
-    LanAccess access;
-    const qsizetype at = lanIp.indexOf(QLatin1Char('@'));
-    if (at < 0) {
-        access.address = lanIp;
-        return access;
-    }
-    access.address = lanIp.mid(at + 1);
-    const QString credentials = lanIp.left(at);
-    const qsizetype colon = credentials.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        access.password = credentials.mid(colon + 1);
-        const QString user = credentials.left(colon);
-        access.user = user == QLatin1String("%20") ? QString() : user;
-    }
-    return access;
-}
-
 bool nameTaken(const QList<QByteArray> &sectionNames, const QString &name)
 {
     if (name.isEmpty())

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
+#include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
 #include "platform/design_font.h"
@@ -129,7 +130,7 @@ void TWizard::FormCreate()
 void TWizard::restoreRouterAccess()
 {
     const std::optional<QString> lanIp = TrellgateKey::readString(monitor::kLanIpValue);
-    const wizard::LanAccess access = wizard::splitLanIp(lanIp.value_or(QString()));
+    const monitor::LanAccess access = monitor::splitLanIp(lanIp.value_or(QString()));
     ui->Edit1->setText(access.address);
     if (access.password)
         ui->Edit3->setText(*access.password);

@@ -7,6 +7,7 @@
 
 #include "lang/lang.h"
 #include "monitor/capture.h"
+#include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"
@@ -83,7 +84,7 @@ void TWizard::BitBtn1Click()
             return;
 
         TrellgateKey::writeString(monitor::kLanIpValue,
-                                  wizard::buildLanIp(ui->Edit2->text(), ui->Edit3->text(), ui->Edit1->text()),
+                                  monitor::buildLanIp(ui->Edit2->text(), ui->Edit3->text(), ui->Edit1->text()),
                                   true);
         IniProfile(QStringLiteral("TgWatch.ini"))
             .writeString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()));

@@ -1,25 +1,14 @@
 #include "lan_address.h"
 
+#include "monitor/lan_ip.h"
+
 namespace tgwatch {
 
 RouterAccess parseLanIp(const QString &lanIp)
 {
-    RouterAccess access;
-    const qsizetype at = lanIp.indexOf(QLatin1Char('@'));
-    if (at < 0) {
-        access.address = lanIp;
-        return access;
-    }
-    access.address = lanIp.mid(at + 1);
-    const QString credentials = lanIp.left(at);
-    const qsizetype colon = credentials.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return access;
-    access.user = credentials.left(colon);
-    if (access.user == QLatin1String("%20"))
-        access.user.clear();
-    access.password = credentials.mid(colon + 1);
-    return access;
+    // The same reading as the configuration tool's, which writes the value.
+    const korvelin::monitor::LanAccess parts = korvelin::monitor::splitLanIp(lanIp);
+    return {parts.user.value_or(QString()), parts.password.value_or(QString()), parts.address};
 }
 
 } // namespace tgwatch
