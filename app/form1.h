@@ -47,7 +47,6 @@ public:
     // The 16x16 pictures of the router list.
     const QList<QIcon> &ImageList1() const { return m_imageList; }
 
-    Ui::TForm1 &form() { return *ui; }
 
 public slots:
     void BitBtn1Click();  // Activate

@@ -44,11 +44,16 @@ private:
 
 } // namespace
 
-int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown)
+void prepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     resources::init();
     installDesignFontSubstitutes();
+}
+
+int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown)
+{
+    prepareApplication();
     QApplication::setWindowIcon(resources::applicationIcon());
 
     // Creating the main window runs its start-up sequence; its message boxes

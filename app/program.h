@@ -7,6 +7,10 @@ class QWidget;
 
 namespace korvelin {
 
+// What every process showing our windows sets up once QApplication exists:
+// application name, embedded resources, the design font's substitutes.
+void prepareApplication();
+
 // The program after QApplication exists: creates the main window (whose
 // start-up sequence runs then) and the hidden wizard, shows the main window
 // centred and runs the message loop until it closes. whenShown, if given,

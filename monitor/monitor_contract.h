@@ -16,6 +16,8 @@ inline const QString kExecutableName = QStringLiteral("tgwatch");
 // The profile, opened by bare name so that the INI service finds it in the
 // Windows directory. Names compare without regard to case.
 inline const QString kProfileName = QStringLiteral("Tgwatch.ini");
+// The same file as the wizard names it (its messages show it so).
+inline const QString kWizardProfileName = QStringLiteral("TgWatch.ini");
 inline constexpr char kRouterSection[] = "Trellgate";
 inline constexpr char kDirectSection[] = "Direct";
 inline constexpr char kStatusSiteKey[] = "StatusSite";

@@ -122,9 +122,15 @@ QByteArray IniProfile::readString(QByteArrayView section, QByteArrayView key,
     return load().readString(section, key, defaultValue, kValueBufferSize);
 }
 
-void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+void IniProfile::checkWritable(QByteArrayView section, QByteArrayView key,
+                               QByteArrayView value) const
 {
     refuseUnwritable(m_fileName, section, key, value);
+}
+
+void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    checkWritable(section, key, value);
     // A file that is there but cannot be read must not be replaced by one
     // that holds only the new entry.
     const std::optional<QByteArray> bytes = readBytes(m_path);

@@ -47,6 +47,10 @@ public:
 
     void writeString(QByteArrayView section, QByteArrayView key,
                      QByteArrayView value);
+    // Raises the refusal writeString would raise for these, writing nothing:
+    // a caller with several values checks them all before the first write.
+    void checkWritable(QByteArrayView section, QByteArrayView key,
+                       QByteArrayView value) const;
     void eraseSection(QByteArrayView section);
 
     // One read of the file for several lookups (same results as the calls

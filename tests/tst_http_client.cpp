@@ -3,6 +3,7 @@
 // Every server is on 127.0.0.1; the one name lookup runs where it cannot
 // leave the machine.
 #include "support/local_http_server.h"
+#include "support/refusing_port.h"
 #include "support/test_main.h"
 
 #include "platform/errors.h"
@@ -24,6 +25,8 @@
 
 using namespace korvelin;
 using korvelin::testing::LocalHttpServer;
+
+using korvelin::testing::RefusingPort;
 
 namespace {
 
@@ -58,30 +61,6 @@ QByteArray rawAnswerHandler(const QByteArray &answer, const LocalHttpServer::Req
 {
     return answer;
 }
-
-// A port of 127.0.0.1 that is bound but not listening: connecting is refused,
-// and no other program can take the port while the object lives.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            qFatal("cannot bind a port on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    quint16 m_port = 0;
-};
 
 // A listening port whose queue of not yet accepted connections is full, so
 // the kernel drops a new connection's first packet and connecting never

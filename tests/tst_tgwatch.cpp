@@ -3,6 +3,7 @@
 // profile, fetches the page from a server on 127.0.0.1 and leaves a capture
 // in the Windows directory.
 #include "support/local_http_server.h"
+#include "support/refusing_port.h"
 #include "support/test_main.h"
 
 #include "monitor/capture.h"
@@ -26,6 +27,8 @@
 using namespace korvelin;
 using korvelin::testing::LocalHttpServer;
 using korvelin::testing::TestEnvironment;
+
+using korvelin::testing::RefusingPort;
 
 namespace {
 
@@ -105,33 +108,6 @@ std::optional<QByteArray> headerValue(const QByteArray &rawRequest, const QByteA
     }
     return std::nullopt;
 }
-
-// A port on 127.0.0.1 that refuses connections for as long as the object
-// lives: bound, so nobody else takes it, but not listening.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
-            qFatal("cannot bind a port on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-    RefusingPort(const RefusingPort &) = delete;
-    RefusingPort &operator=(const RefusingPort &) = delete;
-
-    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-
-private:
-    int m_socket = -1;
-    quint16 m_port = 0;
-};
 
 const QByteArray kPassword = "Pw-7q!zX";
 

@@ -2,6 +2,7 @@
 // text and its encoding, the request as the server receives it, the answer
 // box and the failures, alone and through the main window's Send button.
 #include "support/local_http_server.h"
+#include "support/refusing_port.h"
 #include "support/test_main.h"
 #include "support/window_driver.h"
 
@@ -46,29 +47,6 @@ class ScopedUploadHost {
 public:
     explicit ScopedUploadHost(const QString &host) { qputenv("KORVELIN_UPLOAD_HOST", host.toLatin1()); }
     ~ScopedUploadHost() { qputenv("KORVELIN_UPLOAD_HOST", korvelin::testing::kNowhereUploadHost); }
-};
-
-// A port of 127.0.0.1 that is bound but not listening: connecting is refused.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            qFatal("cannot bind a port on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(m_socket); }
-    quint16 port() const { return m_port; }
-
-private:
-    int m_socket = -1;
-    quint16 m_port = 0;
 };
 
 // The upload on its own, as the Send button runs it.

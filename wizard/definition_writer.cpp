@@ -3,7 +3,6 @@
 #include "catalogue/catalogue.h"
 #include "platform/ansi.h"
 #include "platform/ini_profile.h"
-#include "platform/ini_text.h"
 
 namespace korvelin::wizard {
 
@@ -59,12 +58,9 @@ void writeDefinition(const DefinitionFields &fields, QDate today)
     const auto keys = definitionKeys(fields, today);
 
     // Refuse a definition the file cannot hold before writing any of it, so
-    // a bad name or marker never leaves half a section behind. The service
-    // raises its own error for the first part it refuses.
-    for (const auto &[key, value] : keys) {
-        if (ini::unwritablePart(section, key, value) != ini::Unwritable::Nothing)
-            catalogueFile.writeString(section, key, value);
-    }
+    // a bad name or marker never leaves half a section behind.
+    for (const auto &[key, value] : keys)
+        catalogueFile.checkWritable(section, key, value);
     for (const auto &[key, value] : keys)
         catalogueFile.writeString(section, key, value);
 }

@@ -121,7 +121,7 @@ void TWizard::FormCreate()
     // A "LanIP" that is not text ends the start-up here, with its error.
     runHandler([this] {
         restoreRouterAccess();
-        const IniProfile profile(QStringLiteral("TgWatch.ini"));
+        const IniProfile profile(monitor::kWizardProfileName);
         ui->Edit4->setText(fromAnsi(profile.readString(monitor::kRouterSection, monitor::kStatusSiteKey,
                                                        toAnsi(ui->Edit4->text()))));
     });

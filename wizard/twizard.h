@@ -35,7 +35,6 @@ public:
     const QByteArray &offlineText() const { return m_offlineText; }
     const QByteArray &onlineText() const { return m_onlineText; }
 
-    Ui::TWizard &form() { return *ui; }
 
 public slots:
     void Edit1Change();   // Detect rule, for Edit1 and Edit4

@@ -86,7 +86,7 @@ void TWizard::BitBtn1Click()
         TrellgateKey::writeString(monitor::kLanIpValue,
                                   monitor::buildLanIp(ui->Edit2->text(), ui->Edit3->text(), ui->Edit1->text()),
                                   true);
-        IniProfile(QStringLiteral("TgWatch.ini"))
+        IniProfile(monitor::kWizardProfileName)
             .writeString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()));
 
         if (!capture(monitor::kOfflineArgument, watch))

@@ -1,7 +1,6 @@
 #include "support/test_environment.h"
 
-#include "platform/design_font.h"
-#include "resources/resources.h"
+#include "app/program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,9 +46,7 @@ void prepareTestProcess()
 
 void initTestApplication()
 {
-    resources::init();
-    installDesignFontSubstitutes();
-    QApplication::setApplicationName(QStringLiteral("Korvelin"));
+    prepareApplication();
 }
 
 TestEnvironment::TestEnvironment()
