@@ -256,6 +256,14 @@ void TForm1::ListView1Click()
 {
 }
 
+void TForm1::showEvent(QShowEvent *event)
+{
+    // The list lays its entries out late, after the first paint, which then
+    // paints the list a second time. Laid out now, the window is drawn once.
+    ui->ListView1->doItemsLayout();
+    QWidget::showEvent(event);
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->ListView1->viewport()) {

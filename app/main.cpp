@@ -1,9 +1,6 @@
 #include "app/program.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
-    return korvelin::runProgram(application);
+    return korvelin::startProgram(argc, argv);
 }

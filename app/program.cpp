@@ -2,6 +2,8 @@
 
 #include "app/form1.h"
 #include "platform/design_font.h"
+#include "platform/font_warmup.h"
+#include "resources/picture_warmup.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
 
@@ -49,6 +51,8 @@ void prepareApplication()
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     resources::init();
     installDesignFontSubstitutes();
+    useFullHinting(TForm1::staticMetaObject.className());
+    useFullHinting(TWizard::staticMetaObject.className());
 }
 
 int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown)
@@ -68,6 +72,18 @@ int runProgram(QApplication &application, const std::function<void(QWidget &)> &
     mainWindow.show();
     ShownWatcher watcher(mainWindow, whenShown);
     return application.exec();
+}
+
+int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown)
+{
+    FontSystemWarmUp fonts;
+    QApplication application(argc, argv);
+    // Painting, even into an image, needs the application object.
+    resources::PictureWarmUp pictures;
+    // Qt's font database would otherwise load the configuration a second
+    // time if it asked while the warm-up is still at it.
+    fonts.wait();
+    return runProgram(application, whenShown);
 }
 
 } // namespace korvelin

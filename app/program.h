@@ -17,4 +17,9 @@ void prepareApplication();
 // runs once the main window is on the screen (used to time the start).
 int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown = {});
 
+// The whole program from main(): another thread loads the font
+// configuration while QApplication connects to the display, and one more
+// renders the main window's pictures while runProgram builds the windows.
+int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown = {});
+
 } // namespace korvelin

@@ -16,7 +16,7 @@ protected:
     {
         if (e->type() == QEvent::Expose && !m_done && static_cast<QWindow *>(watched)->isExposed()) {
             m_done = true;
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            QTimer::singleShot(0, qApp, [] { endWhenOnScreen("floor"); });
         }
         return false;
     }
@@ -35,7 +35,5 @@ int main(int argc, char *argv[])
     window.show();
     QuitWhenExposed watcher;
     window.windowHandle()->installEventFilter(&watcher);
-    const int result = application.exec();
-    reportPeakMemory("floor");
-    return result;
+    return application.exec();
 }

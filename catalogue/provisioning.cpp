@@ -31,8 +31,11 @@ void provision(const QString &toolVersion)
             QFile::remove(path());
     }
 
-    // Recorded at every start, so the question comes only once per version.
-    TrellgateKey::writeString(monitor::kToolVersionValue, toolVersion, true);
+    // Recorded so that the question comes only once per version; a value that
+    // is already there is not written again (a write locks, rewrites and
+    // syncs the whole settings file).
+    if (recorded != toolVersion)
+        TrellgateKey::writeString(monitor::kToolVersionValue, toolVersion, true);
 
     if (!QFile::exists(path()))
         writeResourceFile(QStringLiteral("INIFILE"), path());

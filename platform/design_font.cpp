@@ -1,6 +1,7 @@
 #include "platform/design_font.h"
 
 #include <QFont>
+#include <QApplication>
 #include <QLabel>
 
 namespace korvelin {
@@ -10,6 +11,13 @@ void installDesignFontSubstitutes()
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+}
+
+void useFullHinting(const char *windowClassName)
+{
+    QFont font = QApplication::font();
+    font.setHintingPreference(QFont::PreferFullHinting);
+    QApplication::setFont(font, windowClassName);
 }
 
 void fitLabel(QLabel *label, int room)

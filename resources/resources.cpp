@@ -13,6 +13,27 @@ namespace korvelin::resources {
 
 namespace {
 
+const QString kLogoPath = QStringLiteral(":/icons/logo.svg");
+const QSize kLogoSize(88, 42);
+const QString kApplicationIconPath = QStringLiteral(":/icons/korvelin.svg");
+const QSize kSmallIcon(16, 16);
+
+QString listImagePath(int index)
+{
+    return QStringLiteral(":/icons/list/list_%1.svg").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+QString glyphPath(const QString &name)
+{
+    return QStringLiteral(":/icons/glyphs/") + name + QStringLiteral(".svg");
+}
+
+// The sizes a window manager commonly asks for; others are drawn on demand.
+QList<QSize> applicationIconSizes()
+{
+    return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+}
+
 // The pictures are drawn on a 16-unit grid and rendered by us at the size
 // asked for, which keeps them crisp and needs no image-format plugin.
 QIcon iconFromSvg(const QString &path, const QString &disabledPath = {},
@@ -38,28 +59,42 @@ QByteArray rawData(const QString &name)
 
 QIcon listImage(int index)
 {
-    return iconFromSvg(QStringLiteral(":/icons/list/list_%1.svg").arg(index, 2, 10, QLatin1Char('0')));
+    return iconFromSvg(listImagePath(index));
 }
 
 QIcon glyph(const QString &name)
 {
-    const QString base = QStringLiteral(":/icons/glyphs/") + name;
-    const QString disabled = base + QStringLiteral("_disabled.svg");
-    return iconFromSvg(base + QStringLiteral(".svg"),
-                       QFile::exists(disabled) ? disabled : QString());
+    const QString disabled = glyphPath(name + QStringLiteral("_disabled"));
+    return iconFromSvg(glyphPath(name), QFile::exists(disabled) ? disabled : QString());
 }
 
 QPixmap logo()
 {
-    return renderSvg(QStringLiteral(":/icons/logo.svg"), QSize(88, 42));
+    return renderSvg(kLogoPath, kLogoSize);
 }
 
 QIcon applicationIcon()
 {
-    // The sizes a window manager commonly asks for; others are drawn on
-    // demand.
-    return iconFromSvg(QStringLiteral(":/icons/korvelin.svg"), {},
-                       {QSize(16, 16), QSize(32, 32), QSize(48, 48)});
+    return iconFromSvg(kApplicationIconPath, {}, applicationIconSizes());
+}
+
+QList<std::pair<QString, QSize>> startPictures()
+{
+    // In the order the main window needs them: the logo while it is built,
+    // its icon when it is shown, then the glyphs and the list in its paint.
+    QList<std::pair<QString, QSize>> pictures{{kLogoPath, kLogoSize}};
+    for (const QSize size : applicationIconSizes())
+        pictures.append({kApplicationIconPath, size});
+    for (const char *name : {"activate", "exit", "info", "new", "send"}) {
+        const QString glyph = QString::fromLatin1(name);
+        pictures.append({glyphPath(glyph), kSmallIcon});
+        const QString disabled = glyphPath(glyph + QStringLiteral("_disabled"));
+        if (QFile::exists(disabled))
+            pictures.append({disabled, kSmallIcon});
+    }
+    for (int i = 0; i < kListImageCount; ++i)
+        pictures.append({listImagePath(i), kSmallIcon});
+    return pictures;
 }
 
 QIcon wizardIcon()

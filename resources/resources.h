@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QPixmap>
+#include <QList>
+#include <QSize>
 #include <QString>
+
+#include <utility>
 
 namespace korvelin::resources {
 
@@ -28,5 +32,9 @@ QIcon glyph(const QString &name);
 QPixmap logo();
 QIcon applicationIcon();
 QIcon wizardIcon();
+
+// The pictures the main window shows when it first appears, each with the
+// size it is drawn at on a screen without scaling.
+QList<std::pair<QString, QSize>> startPictures();
 
 } // namespace korvelin::resources

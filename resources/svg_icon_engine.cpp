@@ -1,5 +1,7 @@
 #include "resources/svg_icon_engine.h"
 
+#include "resources/picture_warmup.h"
+
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -9,16 +11,23 @@
 
 namespace korvelin::resources {
 
-QPixmap renderSvg(const QString &path, QSize size)
+QImage renderSvgImage(const QString &path, QSize size)
 {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QSvgRenderer renderer(path);
     if (renderer.isValid()) {
-        QPainter painter(&pixmap);
+        QPainter painter(&image);
         renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     }
-    return pixmap;
+    return image;
+}
+
+QPixmap renderSvg(const QString &path, QSize size)
+{
+    if (std::optional<QImage> ready = takePrerendered(path, size))
+        return QPixmap::fromImage(std::move(*ready));
+    return QPixmap::fromImage(renderSvgImage(path, size));
 }
 
 SvgIconEngine::SvgIconEngine(QString path, QString disabledPath, QList<QSize> sizes)

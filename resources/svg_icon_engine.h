@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIconEngine>
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -31,7 +32,12 @@ private:
     QList<QSize> m_sizes;
 };
 
-// Renders an SVG picture into a transparent pixmap of that size.
+// Renders an SVG picture into a transparent image of that size; safe on any
+// thread.
+QImage renderSvgImage(const QString &path, QSize size);
+
+// The same as a pixmap, for the window thread; takes the warm-up's picture
+// when it has one.
 QPixmap renderSvg(const QString &path, QSize size);
 
 } // namespace korvelin::resources

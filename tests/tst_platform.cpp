@@ -156,6 +156,9 @@ private slots:
         QVERIFY(process.waitForStarted());
         QVERIFY(isExecutableRunning(monitor::kExecutableName));
         QVERIFY(!isExecutableRunning(QStringLiteral("tgwatc")));
+        // An update that removes the file under the running monitor.
+        QVERIFY(QFile::remove(fake));
+        QVERIFY(isExecutableRunning(monitor::kExecutableName));
 
         process.kill();
         process.waitForFinished();

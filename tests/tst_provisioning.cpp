@@ -1,5 +1,6 @@
 // The catalogue at start: kept, replaced after a version change if the user
-// agrees, or written from the embedded default; the version recorded always.
+// agrees, or written from the embedded default; the version recorded when it
+// differs from the one already there.
 #include "support/test_main.h"
 
 #include "catalogue/catalogue.h"
@@ -102,6 +103,22 @@ private slots:
         QVERIFY(written.startsWith("[\"Standleitung\" - IP \xFC" "ber Internet]\r\n"));
         QVERIFY(!written.endsWith('\n'));
         QVERIFY(!written.contains("\n\n") && written.count('\n') == written.count("\r\n"));
+    }
+
+    void recordedVersionIsNotWrittenAgain()
+    {
+        TestEnvironment env;
+        catalogue::provision(kVersion);
+        const QString settings = env.registryFile();
+        const QDateTime past = QDateTime::currentDateTimeUtc().addDays(-2);
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+        catalogue::provision(kVersion);
+        QCOMPARE(QFileInfo(settings).lastModified().toUTC().toSecsSinceEpoch(), past.toSecsSinceEpoch());
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
     }
 
     void versionValueThatIsNotTextEndsProvisioning()

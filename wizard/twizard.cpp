@@ -64,6 +64,27 @@ QList<QByteArray> TWizard::MyGetIPs(const QByteArray &text)
     return scanDottedAddresses(text);
 }
 
+// Measuring the captions lays their text out; the window is hidden until the
+// New command, so that waits for its first showing instead of the start.
+void TWizard::showEvent(QShowEvent *event)
+{
+    if (!m_captionsFitted) {
+        m_captionsFitted = true;
+        fitCaptions();
+    }
+    QDialog::showEvent(event);
+}
+
+void TWizard::fitCaptions()
+{
+    // The second page's captions stand left of fields that begin at x 96.
+    for (QLabel *label : {ui->Label5, ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label10,
+                          ui->Label11, ui->Label12, ui->Label13, ui->Label15})
+        fitLabel(label, ui->Edit5->x() - label->x() - 2);
+    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label14})
+        label->adjustSize();
+}
+
 void TWizard::FormCreate()
 {
     setWindowTitle(LangText(QStringLiteral("Create a new routerdefinition"),
@@ -91,14 +112,6 @@ void TWizard::FormCreate()
     caption(ui->BitBtn2, "A&bbort", "A&bbrechen");
     caption(ui->BitBtn3, "Ins&ert", "&Einfügen");
 
-    // The second page's captions stand left of fields that begin at x 96.
-    for (QLabel *label : {ui->Label5, ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label10,
-                          ui->Label11, ui->Label12, ui->Label13, ui->Label15})
-        fitLabel(label, ui->Edit5->x() - label->x() - 2);
-    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label14})
-        label->adjustSize();
-
-    ui->Memo1->clear();
     const QStringList help{
         LangText(QStringLiteral("Here you can create adjustments for currently not supported Routers."),
                  QStringLiteral("Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen.")),
@@ -113,8 +126,8 @@ void TWizard::FormCreate()
         LangText(QStringLiteral("e.g. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\""),
                  QStringLiteral("z.B. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\"")),
     };
-    for (const QString &line : help)
-        ui->Memo1->appendPlainText(line);
+    // The seven lines in one go: the text is laid out once, not line by line.
+    ui->Memo1->setPlainText(help.join(QLatin1Char('\n')));
 
     ui->ComboBox1->setCurrentIndex(0);
 

@@ -45,9 +45,11 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
+    void fitCaptions();
     void restoreRouterAccess();
     void setCapture(bool offline, const QByteArray &text);
 
@@ -56,6 +58,7 @@ private:
     QByteArray m_onlineText;
     QList<QByteArray> OnlineIPs;
     QList<QByteArray> OfflineIPs;
+    bool m_captionsFitted = false;
 };
 
 } // namespace korvelin
