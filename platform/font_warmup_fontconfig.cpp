@@ -2,11 +2,19 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
+
 namespace korvelin {
 
 // FcInit is thread-safe and loads the configuration only once; Qt's font
-// database later finds it loaded.
-FontSystemWarmUp::FontSystemWarmUp() : m_thread([] { FcInit(); }) {}
+// database later finds it loaded. Without a thread the start is only slower.
+FontSystemWarmUp::FontSystemWarmUp()
+{
+    try {
+        m_thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+    }
+}
 
 FontSystemWarmUp::~FontSystemWarmUp()
 {

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace korvelin {

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <mutex>
+#include <system_error>
 
 namespace korvelin::resources {
 
@@ -33,19 +34,25 @@ QString keyFor(const QString &path, QSize size)
 PictureWarmUp::PictureWarmUp()
 {
     init();
-    m_thread = std::thread([] {
+    const auto renderAll = [] {
         for (const auto &[path, size] : startPictures()) {
             QImage image = renderSvgImage(path, size);
             PrerenderedPictures &store = prerendered();
             const std::lock_guard lock(store.mutex);
             store.images.insert(keyFor(path, size), std::move(image));
         }
-    });
+    };
+    // Without a thread every picture is simply rendered where it is needed.
+    try {
+        m_thread = std::thread(renderAll);
+    } catch (const std::system_error &) {
+    }
 }
 
 PictureWarmUp::~PictureWarmUp()
 {
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::optional<QImage> takePrerendered(const QString &path, QSize size)
