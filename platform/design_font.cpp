@@ -1,7 +1,7 @@
 #include "platform/design_font.h"
 
-#include <QFont>
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 
 namespace korvelin {
