@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QIcon>
-#include <QPixmap>
 #include <QList>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
 

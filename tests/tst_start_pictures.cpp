@@ -50,11 +50,24 @@ private slots:
         {
             resources::PictureWarmUp warmUp;
         }
-        // Taken by the window's own calls, at the sizes it asks for.
+        // Taken by the window's own calls, at the sizes it asks for; what no
+        // one asked for is still there.
         QCOMPARE(resources::logo().size(), QSize(88, 42));
         QCOMPARE(resources::listImage(3).pixmap(16, 16).size(), QSize(16, 16));
         const auto pictures = resources::startPictures();
-        QVERIFY(!resources::takePrerendered(pictures.first().first, pictures.first().second));
+        const auto entry = [&pictures](const QString &name) {
+            for (const auto &picture : pictures) {
+                if (picture.first.endsWith(name))
+                    return picture;
+            }
+            return std::pair<QString, QSize>{};
+        };
+        for (const char *taken : {"logo.svg", "list_03.svg"}) {
+            const auto [path, size] = entry(QLatin1String(taken));
+            QVERIFY2(!path.isEmpty() && !resources::takePrerendered(path, size), taken);
+        }
+        const auto [untouched, size] = entry(QStringLiteral("list_04.svg"));
+        QVERIFY(resources::takePrerendered(untouched, size));
     }
 };
 
