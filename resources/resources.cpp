@@ -2,6 +2,7 @@
 
 #include "resources/svg_icon_engine.h"
 
+#include <QDir>
 #include <QFile>
 
 static void initKorvelinResources()
@@ -85,13 +86,11 @@ QList<std::pair<QString, QSize>> startPictures()
     QList<std::pair<QString, QSize>> pictures{{kLogoPath, kLogoSize}};
     for (const QSize size : applicationIconSizes())
         pictures.append({kApplicationIconPath, size});
-    for (const char *name : {"activate", "exit", "info", "new", "send"}) {
-        const QString glyph = QString::fromLatin1(name);
-        pictures.append({glyphPath(glyph), kSmallIcon});
-        const QString disabled = glyphPath(glyph + QStringLiteral("_disabled"));
-        if (QFile::exists(disabled))
-            pictures.append({disabled, kSmallIcon});
-    }
+    // All glyphs, normal and disabled: the few the wizard alone uses cost
+    // the warm-up little and spare a second list of names.
+    const QDir glyphs(QStringLiteral(":/icons/glyphs"));
+    for (const QString &file : glyphs.entryList({QStringLiteral("*.svg")}, QDir::Files))
+        pictures.append({glyphs.filePath(file), kSmallIcon});
     for (int i = 0; i < kListImageCount; ++i)
         pictures.append({listImagePath(i), kSmallIcon});
     return pictures;

@@ -1,8 +1,8 @@
 // Activation: after a confirmation the selected entry becomes the monitor's
 // router definition in TgWatch.ini, the registry flag tells the monitor, and
 // the program ends.
+#include "support/main_window_fixture.h"
 #include "support/test_main.h"
-#include "support/window_driver.h"
 
 #include "app/form1.h"
 #include "catalogue/catalogue.h"
@@ -28,19 +28,11 @@ enum Row { Default = 0, Direct = 1, Alpha = 2, Beta = 3, Eigenbau = 4, Verschwun
 // The profile, with a section of the monitor's own that must keep its bytes.
 const QByteArray kProfileStart = "[Monitor]\r\nX=1 ; eigene Zeile\r\n";
 
-struct Window {
-    TestEnvironment env;
-    std::unique_ptr<TForm1> form;
-    QListWidget *list = nullptr;
-
+struct Window : MainWindowFixture {
     Window()
     {
-        TestEnvironment::writeFile(catalogue::path(), kCatalogue);
         TestEnvironment::writeFile(profilePath(), kProfileStart);
-        env.dialogs().answer(DialogButton::No);  // keep our catalogue
-        form = std::make_unique<TForm1>();
-        list = control<QListWidget>(*form, QStringLiteral("ListView1"));
-        showWindow(*form);
+        start(kCatalogue);
         env.dialogs().clearShown();
     }
 
@@ -65,9 +57,7 @@ struct Window {
     // Starts the next activation in a fresh window on the same files.
     void restart()
     {
-        form = std::make_unique<TForm1>();
-        list = control<QListWidget>(*form, QStringLiteral("ListView1"));
-        showWindow(*form);
+        open();
         env.dialogs().clearShown();
     }
 };

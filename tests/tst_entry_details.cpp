@@ -1,7 +1,7 @@
 // What the main window shows for the selected entry: the release date in the
 // detail label and the tooltip, Activate enabled, Send for user-made ones.
+#include "support/main_window_fixture.h"
 #include "support/test_main.h"
-#include "support/window_driver.h"
 
 #include "app/entry_details.h"
 #include "app/form1.h"
@@ -20,19 +20,8 @@ const QByteArray kCatalogue =
     "[Ohne Datum]\r\nBrand=x\r\n"
     "[Klein]\r\nRelease=c\r\nNewINI=true\r\n";
 
-struct Window {
-    TestEnvironment env;
-    std::unique_ptr<TForm1> form;
-    QListWidget *list = nullptr;
-
-    Window()
-    {
-        TestEnvironment::writeFile(catalogue::path(), kCatalogue);
-        env.dialogs().answer(DialogButton::No);  // keep our catalogue
-        form = std::make_unique<TForm1>();
-        list = control<QListWidget>(*form, QStringLiteral("ListView1"));
-        showWindow(*form);
-    }
+struct Window : MainWindowFixture {
+    Window() { start(kCatalogue); }
     QLabel *label() { return control<QLabel>(*form, QStringLiteral("Label5")); }
     QAbstractButton *button(const char *name) { return control<QAbstractButton>(*form, QLatin1String(name)); }
 };

@@ -3,6 +3,7 @@
 // Every server is on 127.0.0.1; the one name lookup runs where it cannot
 // leave the machine.
 #include "support/local_http_server.h"
+#include "support/loopback.h"
 #include "support/refusing_port.h"
 #include "support/test_main.h"
 
@@ -27,6 +28,8 @@ using namespace korvelin;
 using korvelin::testing::LocalHttpServer;
 
 using korvelin::testing::RefusingPort;
+using korvelin::testing::listenOnLoopback;
+using korvelin::testing::loopbackAddress;
 
 namespace {
 
@@ -70,18 +73,11 @@ public:
     FullPort()
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_listener, 0) != 0)
-            qFatal("cannot listen on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = listenOnLoopback(m_listener, 0);
+        const sockaddr_in address = loopbackAddress(m_port);
         for (int &filler : m_fillers) {
             filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            ::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            ::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         }
     }
     ~FullPort()
@@ -105,15 +101,7 @@ public:
     explicit KeepingServer(QByteArray answer) : m_answer(std::move(answer))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_listener, 4) != 0)
-            qFatal("cannot listen on 127.0.0.1");
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = listenOnLoopback(m_listener, 4);
         m_accepting = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
         QObject::connect(m_accepting.get(), &QSocketNotifier::activated, [this] { accept(); });
     }

@@ -53,6 +53,20 @@ QByteArray printable(const QByteArray &text)
     return shown;
 }
 
+// Whether the scanner finds in the text what the model finds; shows both
+// and the text when not.
+bool scanMatchesModel(const QByteArray &text)
+{
+    const QList<QByteArray> actual = scanDottedAddresses(text);
+    const QList<QByteArray> expected = modelScan(text);
+    if (actual == expected)
+        return true;
+    qWarning() << "text:    " << printable(text);
+    qWarning() << "scanner: " << actual;
+    qWarning() << "model:   " << expected;
+    return false;
+}
+
 QList<QByteArray> repeated(const QByteArray &entry, int times)
 {
     return QList<QByteArray>(times, entry);
@@ -262,14 +276,8 @@ void IpScannerTest::scanMatchesModelOnRandomTexts()
         const qsizetype length = random.bounded(repeatFragments ? 200 : 60);
         const QByteArray text = repeatFragments ? repeatedFragmentsText(random, alphabet, length, 2 + random.bounded(6))
                                                 : randomText(random, alphabet, length);
-        const QList<QByteArray> actual = scanDottedAddresses(text);
-        const QList<QByteArray> expected = modelScan(text);
-        if (actual != expected) {
-            qWarning() << "text:    " << printable(text);
-            qWarning() << "scanner: " << actual;
-            qWarning() << "model:   " << expected;
+        if (!scanMatchesModel(text))
             QFAIL(qPrintable(QStringLiteral("differs from the model in round %1").arg(round)));
-        }
     }
 }
 
@@ -307,15 +315,8 @@ void IpScannerTest::scanMatchesModelWhenEntriesOccurFarAway()
         // Copies also at the very start or end of the text now and then.
         const QByteArray text = (random.bounded(2) ? farApart : QByteArray())
             + parts.join(farApart) + (random.bounded(2) ? farApart : QByteArray());
-
-        const QList<QByteArray> actual = scanDottedAddresses(text);
-        const QList<QByteArray> expected = modelScan(text);
-        if (actual != expected) {
-            qWarning() << "text:    " << printable(text);
-            qWarning() << "scanner: " << actual;
-            qWarning() << "model:   " << expected;
+        if (!scanMatchesModel(text))
             QFAIL(qPrintable(QStringLiteral("differs from the model in round %1").arg(round)));
-        }
     }
 }
 

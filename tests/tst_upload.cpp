@@ -2,6 +2,7 @@
 // text and its encoding, the request as the server receives it, the answer
 // box and the failures, alone and through the main window's Send button.
 #include "support/local_http_server.h"
+#include "support/main_window_fixture.h"
 #include "support/refusing_port.h"
 #include "support/test_main.h"
 #include "support/window_driver.h"
@@ -77,20 +78,13 @@ struct Upload {
 };
 
 // The main window with the catalogue above, shown.
-struct Window {
-    TestEnvironment env;
+struct Window : MainWindowFixture {
     std::unique_ptr<LocalHttpServer> server = std::make_unique<LocalHttpServer>();
     ScopedUploadHost host{server->hostAndPort()};
-    std::unique_ptr<TForm1> form;
-    QListWidget *list = nullptr;
 
     Window()
     {
-        TestEnvironment::writeFile(catalogue::path(), kCatalogue);
-        env.dialogs().answer(DialogButton::No); // keep our catalogue
-        form = std::make_unique<TForm1>();
-        list = control<QListWidget>(*form, QStringLiteral("ListView1"));
-        showWindow(*form);
+        start(kCatalogue);
         env.dialogs().clearShown();
     }
     QAbstractButton *send() { return control<QAbstractButton>(*form, QStringLiteral("BitBtn5")); }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+#include "support/loopback.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <QString>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,14 +16,7 @@ public:
     RefusingPort()
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            qFatal("cannot bind a port on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
+        m_port = bindToLoopback(m_socket);
     }
     ~RefusingPort() { ::close(m_socket); }
     RefusingPort(const RefusingPort &) = delete;
