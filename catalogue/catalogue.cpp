@@ -3,7 +3,7 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "resources/resources.h"
+#include "resources/raw_data.h"
 
 #include <QFile>
 
