@@ -1,10 +1,26 @@
 #include "platform/dialogs.h"
 
-#include "platform/widget_dialogs.h"
+#include <cstdio>
 
 namespace korvelin {
 
 namespace {
+
+class StandardErrorDialogs : public Dialogs {
+public:
+    DialogButton messageBox(const QString &title, const QString &text, DialogIcon,
+                            const QList<DialogButton> &buttons) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title),
+                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        return buttons.isEmpty() ? DialogButton::Ok : buttons.last();
+    }
+
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, int) override
+    {
+        return std::nullopt;
+    }
+};
 
 Dialogs *g_current = nullptr;
 
@@ -13,10 +29,15 @@ Dialogs *g_current = nullptr;
 Dialogs &dialogs()
 {
     if (!g_current) {
-        static WidgetDialogs widgetDialogs;
-        g_current = &widgetDialogs;
+        static StandardErrorDialogs standardError;
+        g_current = &standardError;
     }
     return *g_current;
+}
+
+void installDialogs(Dialogs &implementation)
+{
+    g_current = &implementation;
 }
 
 ScopedDialogs::ScopedDialogs(Dialogs &replacement) : m_previous(g_current)

@@ -32,8 +32,14 @@ public:
                                             int maxLength) = 0;
 };
 
-// The dialogs in use. Defaults to the widget implementation.
+// The dialogs in use: the ones installed last, else dialogs without windows
+// that write each box to standard error and answer as its close box would
+// (a process without windows has no one to ask).
 Dialogs &dialogs();
+
+// Makes these the dialogs in use for the rest of the process. The program
+// installs the widget dialogs once QApplication exists.
+void installDialogs(Dialogs &implementation);
 
 // Replaces the dialogs for the lifetime of the guard (tests).
 class ScopedDialogs {

@@ -437,8 +437,10 @@ private slots:
         QVERIFY(fileState(catalogue::path()) == before);
 
         // A new definition goes behind the old bytes, which stay as they are.
-        wizard::writeDefinition({"Before", "<", "Before0.0.0.0", "Before", "st.htm", "Neu", "Neu 1000",
-                                 "www.example.com", "", "xDSL"},
+        wizard::writeDefinition({QStringLiteral("Before"), QStringLiteral("<"), QStringLiteral("Before0.0.0.0"),
+                                 QStringLiteral("Before"), QStringLiteral("st.htm"), QStringLiteral("Neu"),
+                                 QStringLiteral("Neu 1000"), QStringLiteral("www.example.com"), QString(),
+                                 QStringLiteral("xDSL")},
                                 QDate(2002, 3, 5));
         QVERIFY(TestEnvironment::readFile(catalogue::path()).startsWith(bytes));
         form.MyLoadRouters();

@@ -172,7 +172,7 @@ void IpScannerTest::integerTestAgreesWithPatternOnShortPieces()
     }
     for (const QByteArray &piece : pieces) {
         if (passesIntegerTest(piece) != modelIntegerTest(piece))
-            QFAIL(qPrintable("disagreement on \"" + printable(piece) + '"'));
+            QFAIL(("disagreement on \"" + printable(piece) + '"').constData());
     }
 }
 

@@ -4,15 +4,17 @@
 #include "support/window_driver.h"
 
 #include "app/form1.h"
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
 #include "platform/registry.h"
+#include "platform/settings.h"
 #include "resources/resources.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 using namespace korvelin;
 using korvelin::testing::TestEnvironment;
@@ -37,11 +39,11 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QStringList>("expected");  // title, 1, 2, 3, 4, 5, Label1, Label4
         QTest::newRow("English") << 1 << QStringList{
-            "Routerselection for Trellgate-Monitor", "&Aktivate", "&Exit", "&Info", "&New",
-            "&Senden", "Please select your Router:", "Freeware"};
+            u"Routerselection for Trellgate-Monitor"_s, u"&Aktivate"_s, u"&Exit"_s, u"&Info"_s, u"&New"_s,
+            u"&Senden"_s, u"Please select your Router:"_s, u"Freeware"_s};
         QTest::newRow("German") << 49 << QStringList{
-            "Routerauswahl für Trellgate-Monitor", "&Aktivieren", "B&eenden", "&Info", "&Neu",
-            "&Senden", "Bitte wählen Sie Ihren Router aus:", "Freeware"};
+            u"Routerauswahl für Trellgate-Monitor"_s, u"&Aktivieren"_s, u"B&eenden"_s, u"&Info"_s, u"&Neu"_s,
+            u"&Senden"_s, u"Bitte wählen Sie Ihren Router aus:"_s, u"Freeware"_s};
     }
 
     void captionsFollowTheLanguage()

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace korvelin;
 using namespace korvelin::testing;
 
@@ -92,13 +94,13 @@ private slots:
     {
         QTest::addColumn<QString>("lanIp");  // "-" for no value
         QTest::addColumn<QStringList>("fields");  // Edit1, Edit2, Edit3
-        QTest::newRow("no value") << "-" << QStringList{"", "", ""};
-        QTest::newRow("address only") << "192.168.1.1" << QStringList{"192.168.1.1", "", ""};
-        QTest::newRow("empty user") << "%20:geheim@192.168.1.1" << QStringList{"192.168.1.1", "", "geheim"};
-        QTest::newRow("user and password") << "admin:geheim@10.0.0.138" << QStringList{"10.0.0.138", "admin", "geheim"};
-        QTest::newRow("user without colon") << "admin@10.0.0.138" << QStringList{"10.0.0.138", "", ""};
+        QTest::newRow("no value") << "-" << QStringList{u""_s, u""_s, u""_s};
+        QTest::newRow("address only") << "192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u""_s};
+        QTest::newRow("empty user") << "%20:geheim@192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u"geheim"_s};
+        QTest::newRow("user and password") << "admin:geheim@10.0.0.138" << QStringList{u"10.0.0.138"_s, u"admin"_s, u"geheim"_s};
+        QTest::newRow("user without colon") << "admin@10.0.0.138" << QStringList{u"10.0.0.138"_s, u""_s, u""_s};
         // Split at the first "@": the rest of the password joins the address.
-        QTest::newRow("password holding @") << "admin:ge@heim@10.0.0.1" << QStringList{"heim@10.0.0.1", "admin", "ge"};
+        QTest::newRow("password holding @") << "admin:ge@heim@10.0.0.1" << QStringList{u"heim@10.0.0.1"_s, u"admin"_s, u"ge"_s};
     }
 
     void lanIpIsRestoredAtCreation()
@@ -146,13 +148,13 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QStringList>("texts");  // title, tabs, buttons 1 2 3, Label1, Label14, memo line 1
         QTest::newRow("English") << 1 << QStringList{
-            "Create a new routerdefinition", "&IP-Detection", "I&NI-File", "&Find", "A&bbort", "Ins&ert",
-            "Router IP-Address", "(for example Trellgate)",
-            "Here you can create adjustments for currently not supported Routers."};
+            u"Create a new routerdefinition"_s, u"&IP-Detection"_s, u"I&NI-File"_s, u"&Find"_s, u"A&bbort"_s, u"Ins&ert"_s,
+            u"Router IP-Address"_s, u"(for example Trellgate)"_s,
+            u"Here you can create adjustments for currently not supported Routers."_s};
         QTest::newRow("German") << 41 << QStringList{
-            "Neue Routerdefinition erstellen", "&IP-Erkennung", "I&NI-Datei", "&Finden", "A&bbrechen", "&Einfügen",
-            "Router IP-Adresse", "(z.B. Trellgate)",
-            "Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."};
+            u"Neue Routerdefinition erstellen"_s, u"&IP-Erkennung"_s, u"I&NI-Datei"_s, u"&Finden"_s, u"A&bbrechen"_s, u"&Einfügen"_s,
+            u"Router IP-Adresse"_s, u"(z.B. Trellgate)"_s,
+            u"Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."_s};
     }
 
     void captionsFollowTheLanguage()

@@ -1,12 +1,12 @@
 #include "upload/definition_upload.h"
 
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"
 #include "platform/http_client.h"
 #include "platform/ini_document.h"
+#include "platform/settings.h"
 #include "upload/http_encode.h"
 #include "upload/upload_request.h"
 #include "upload/upload_text.h"

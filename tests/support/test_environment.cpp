@@ -1,8 +1,8 @@
 #include "support/test_environment.h"
 
-#include "app/program.h"
+#include "resources/raw_data.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -46,7 +46,8 @@ void prepareTestProcess()
 
 void initTestApplication()
 {
-    prepareApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("Korvelin"));
+    resources::init();
 }
 
 TestEnvironment::TestEnvironment()

@@ -19,7 +19,8 @@ extern const char *const kNowhereUploadHost;
 // Before QApplication: offscreen platform, private XDG directories, no
 // WINDIR from the caller's shell.
 void prepareTestProcess();
-// After QApplication: resources and application name.
+// After QCoreApplication, in a test without windows: resources and
+// application name. (A window test prepares the whole program instead.)
 void initTestApplication();
 
 // A shell that records what it was asked to open.
