@@ -22,7 +22,9 @@ class IniDocument;
 // the parsed copy only when they are the same. Our own writes replace the
 // file, which gives it another inode, and a file being edited is never
 // trusted: the cost of the rule is one read of a file changed in the last
-// two seconds, never a stale value.
+// two seconds, never a stale value. It takes the file system's clock to agree
+// with ours within those two seconds (a network share whose server's clock
+// is further off can hide such a rewrite).
 namespace ini_cache {
 
 // The file at path as it is on disk now. A missing file is an empty

@@ -66,10 +66,18 @@ private:
 // allocates nothing.
 class FarOccurrences {
 public:
-    // Empties the table for at most that many keys.
-    void reset(std::size_t maxKeys);
+    static constexpr std::size_t kNowhere = ~std::size_t(0);
 
-    // The slot that stands for the key from now on; the same for equal keys.
+    // Empties the table for at most that many keys of this text, and notes
+    // which pairs of parts 2 and 3 the text holds between three consecutive
+    // dots: a key whose pair it does not hold occurs nowhere, and is turned
+    // away before it costs a place in the table (on a capture where nearly
+    // every dot gives such a key, the table would otherwise outgrow the
+    // cache).
+    void reset(QByteArrayView text, std::size_t maxKeys);
+
+    // The slot that stands for the key from now on, the same for equal keys;
+    // kNowhere when the key cannot occur in the text.
     std::size_t add(std::uint64_t key);
 
     // Marks every key that occurs in the text with its first occurrence.
@@ -94,8 +102,12 @@ private:
         return std::uint64_t(1) << (h & 63) | std::uint64_t(1) << (h >> 6 & 63);
     }
     void buildFilter();
+    static std::uint64_t middleOf(std::uint64_t key) { return key >> 15 & ((std::uint64_t(1) << 30) - 1); }
+    std::size_t middleBit(std::uint64_t middle) const { return std::size_t(hash(middle) >> m_middleShift); }
     void markFound(std::uint64_t key, qsizetype position);
-    void lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype dot2, qsizetype dot3);
+    // The pieces around the run of three dots from dot1 to dot3, whose
+    // middle part is packed in middle.
+    void lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype dot3, std::uint64_t middle);
 
     std::vector<std::uint64_t> m_slots;
     std::size_t m_mask = 0;
@@ -103,6 +115,8 @@ private:
     std::size_t m_keyCount = 0;
     std::vector<std::uint64_t> m_filter;
     int m_filterShift = 64;
+    std::vector<std::uint64_t> m_middles;  // a bit for each pair the text holds
+    int m_middleShift = 64;
 };
 
 } // namespace korvelin

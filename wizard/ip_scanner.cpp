@@ -306,18 +306,25 @@ void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t uns
 {
     constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
 
-    m_far.reset(unsettledCount);
+    constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
+
+    m_far.reset(text, unsettledCount);
     for (DottedAddress &entry : m_entries) {
         if (entry.m_bits & kUnsettled) {
             const std::uint64_t key = entry.m_bits & ~kUnsettled;
-            entry.m_bits = kUnsettled | std::uint64_t(m_far.add(key)) << DottedAddress::kSizeBits
-                           | std::uint64_t(entrySizeOfKey(key));
+            const std::size_t slot = m_far.add(key);
+            entry.m_bits = slot == FarOccurrences::kNowhere
+                               ? kNowhere
+                               : kUnsettled | std::uint64_t(slot) << DottedAddress::kSizeBits
+                                     | std::uint64_t(entrySizeOfKey(key));
         }
     }
     m_far.search(text);
 
     std::size_t kept = 0;
     for (DottedAddress entry : m_entries) {
+        if (entry.m_bits == kNowhere)
+            continue;
         if (entry.m_bits & kUnsettled) {
             const qsizetype position =
                 m_far.occurrence(std::size_t((entry.m_bits & ~kUnsettled) >> DottedAddress::kSizeBits));
