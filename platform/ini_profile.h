@@ -35,8 +35,11 @@ private:
 // it touches, new keys go after the section's last key, new sections at the
 // end. Names and values are Windows-1252 bytes.
 //
-// Every call reads the file afresh (a change by another program is seen by
-// the next call) and every write is on disk when the call returns. A write
+// Every call sees the file as it is on disk at that moment (a change by
+// another program is seen by the next call), but an unchanged file is read
+// and parsed once: the parsed file is kept and checked against the file's
+// stamp with one stat per call (platform/ini_cache.h). Every write is on disk
+// when the call returns, and updates the kept copy. A write
 // goes to a sibling file that then replaces the old one, so the file is never
 // left half-written.
 //
