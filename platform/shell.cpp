@@ -10,13 +10,13 @@ namespace {
 
 class DesktopShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override
+    bool open(const QString &documentOrUrl) override
     {
         // A path on disk opens as a document, anything else as an address.
         const QUrl url = QFileInfo::exists(documentOrUrl)
                              ? QUrl::fromLocalFile(documentOrUrl)
                              : QUrl(documentOrUrl, QUrl::TolerantMode);
-        QDesktopServices::openUrl(url);
+        return QDesktopServices::openUrl(url);
     }
 };
 
