@@ -80,6 +80,8 @@ send_with() {
 }
 # Info (at 332,256); no program opens documents under the private X server.
 INFO='xdotool mousemove --window "$wid" 380 268 click 1; sleep 1'
+# The logo (at 16,232) opens the web link; no browser under the private X server.
+WEBLINK='xdotool mousemove --window "$wid" 60 253 click 1; sleep 1'
 # A character without a Windows-1252 byte typed into the router address.
 WIZARD_CHAR="$WIZARD"'; w2=$(xdotool search --onlyvisible --name "[Rr]outerdefinition" | tail -1); xdotool windowfocus --sync "$w2"; xdotool mousemove --window "$w2" 60 250 click 1; sleep 0.3; xdotool type "ł"; sleep 1'
 # The upload server answers with a megabyte of lines.
@@ -107,5 +109,6 @@ for lang in en de; do
     shot $lang $locale upload-long-answer "$(send_with jane.doe@example.org)" "$upload" "$USERMADE; $ANSWER_SERVER"
     shot $lang $locale wizard-character-refused "$WIZARD_CHAR" "$attention"
     shot $lang $locale info-nothing-to-open "$INFO" "$attention"
+    shot $lang $locale weblink-nothing-to-open "$WEBLINK" "$attention"
     unset KORVELIN_UPLOAD_HOST
 done
