@@ -67,12 +67,19 @@ protected:
 private:
     void FormCreate();
     void setGlyphs();
+    // Send is shown, and enabled unless an upload waits, for a user-made
+    // definition only.
+    void showSend(bool userMade);
+    void showUploadWaiting(bool waiting);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<HttpClient> HttpCli1;
     QList<QIcon> m_imageList;
     QTimer Timer1;
     TWizard *m_wizard = nullptr;
+    // Uploads between waiting(true) and waiting(false); a second one can
+    // start (and fail as busy) from a handler that runs inside the first.
+    int m_waitingUploads = 0;
 };
 
 } // namespace korvelin

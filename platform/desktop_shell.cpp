@@ -6,13 +6,13 @@
 
 namespace korvelin {
 
-void DesktopShell::open(const QString &documentOrUrl)
+bool DesktopShell::open(const QString &documentOrUrl)
 {
     // A path on disk opens as a document, anything else as an address.
     const QUrl url = QFileInfo::exists(documentOrUrl)
                          ? QUrl::fromLocalFile(documentOrUrl)
                          : QUrl(documentOrUrl, QUrl::TolerantMode);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace korvelin

@@ -7,7 +7,7 @@ namespace korvelin {
 // Opens documents and web addresses with the desktop's programs for them.
 class DesktopShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override;
+    bool open(const QString &documentOrUrl) override;
 };
 
 } // namespace korvelin

@@ -50,6 +50,51 @@ ScopedDialogs::~ScopedDialogs()
     g_current = m_previous;
 }
 
+namespace {
+
+bool onlyLineBreaksFrom(const QString &text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('\r') && text.at(i) != QLatin1Char('\n'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString screenful(const QString &text)
+{
+    QString shown;
+    int lines = 1;
+    int column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        // CR LF is one line break; a pair of surrogates is one character.
+        const bool continues = (c == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r'))
+            || c.isLowSurrogate();
+        if (!continues) {
+            if (!lineBreak && column == kScreenColumns) {
+                if (lines == kScreenLines)
+                    return shown + QStringLiteral("...");
+                shown += QLatin1Char('\r');
+                ++lines;
+                column = 0;
+            } else if (lineBreak) {
+                if (lines == kScreenLines)
+                    return onlyLineBreaksFrom(text, i) ? shown : shown + QStringLiteral("...");
+                ++lines;
+                column = 0;
+            }
+            if (!lineBreak)
+                ++column;
+        }
+        shown += c;
+    }
+    return shown;
+}
+
 QString dialogButtonCaption(DialogButton button)
 {
     switch (button) {

@@ -71,6 +71,15 @@ void plain(const QString &title, const QString &text);
 
 } // namespace dialog
 
+// At most a screenful of a text that comes from outside (a server's answer,
+// a peer's reason text): the first kScreenLines lines, a line longer than
+// kScreenColumns characters broken into several, and "..." where it was cut.
+// A box sized to a text of megabytes would take minutes to lay out and more
+// than the screen to show.
+QString screenful(const QString &text);
+inline constexpr int kScreenLines = 20;
+inline constexpr int kScreenColumns = 100;
+
 // Caption of a dialog-layer button ("OK", "&Abbrechen", "&Ja", ...).
 QString dialogButtonCaption(DialogButton button);
 // Title of a dialog kind ("Fehler", "Warnung", "Information", "Bestätigung").

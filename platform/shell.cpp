@@ -6,9 +6,10 @@ namespace {
 
 class NoShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override
+    bool open(const QString &documentOrUrl) override
     {
         qWarning("Nothing here opens %s", qUtf8Printable(documentOrUrl));
+        return false;
     }
 };
 

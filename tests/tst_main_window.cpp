@@ -214,6 +214,47 @@ private slots:
         QVERIFY(settings::webLink().contains(QStringLiteral("redir/prog.php4?url=http://")));
     }
 
+    void nothingToOpenWithIsTold_data()
+    {
+        QTest::addColumn<bool>("info");  // Info, or else the web link
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // <path>: what was to be opened
+        QTest::newRow("Info, English") << true << 1 << QStringLiteral("Attention")
+            << QStringLiteral("No program could be started to open this file:\r\r<path>");
+        QTest::newRow("Info, German") << true << 49 << QStringLiteral("Achtung")
+            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Datei zu öffnen:\r\r<path>");
+        QTest::newRow("web link, English") << false << 44 << QStringLiteral("Attention")
+            << QStringLiteral("No program could be started to open this web address:\r\r<path>");
+        QTest::newRow("web link, German") << false << 41 << QStringLiteral("Achtung")
+            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Webadresse zu öffnen:\r\r<path>");
+    }
+
+    void nothingToOpenWithIsTold()
+    {
+        QFETCH(bool, info);
+        QFETCH(int, country);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TestEnvironment env;
+        ScopedLangCountry language(country);
+        TForm1 form;
+        env.shell().canOpen = false;
+        if (info)
+            QTest::mouseClick(control<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
+        else
+            QTest::mouseClick(control<QLabel>(form, "Image1"), Qt::LeftButton);
+        const QString opened = info ? catalogue::infoPath() : settings::webLink();
+        QCOMPARE(env.shell().opened, QStringList{opened});
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        const auto box = env.dialogs().shown().first();
+        QCOMPARE(box.title, title);
+        QCOMPARE(box.text, QString(text).replace(QStringLiteral("<path>"), opened));
+        QCOMPARE(box.icon, DialogIcon::Information);
+        // Info still wrote the document, which the user may open by hand.
+        QCOMPARE(QFile::exists(catalogue::infoPath()), info);
+    }
+
     void exitClosesTheWindow()
     {
         TestEnvironment env;

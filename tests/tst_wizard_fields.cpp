@@ -278,6 +278,73 @@ private slots:
         QCOMPARE(edit(wizard, 10)->text(), QStringLiteral("behalten"));
     }
 
+    void passwordIsShownAsStars()
+    {
+        TestEnvironment env;
+        TWizard wizard;
+        QLineEdit *password = edit(wizard, 3);
+        type(password, QStringLiteral("geheim"));
+        QCOMPARE(password->text(), QStringLiteral("geheim"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
+        // The other fields keep the style of the window.
+        QCOMPARE(edit(wizard, 2)->style(), wizard.style());
+    }
+
+    void characterWithoutAnsiByteIsRefused_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        const QString english = QStringLiteral(
+            " cannot be used here.\r\rPlease use only characters of the Western European Windows "
+            "character set (Windows-1252).");
+        const QString german = QStringLiteral(
+            " kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur Zeichen des "
+            "westeuropäischen Windows-Zeichensatzes (Windows-1252).");
+        QTest::newRow("address, Polish l, English")
+            << 1 << QStringLiteral("ł") << 1 << QStringLiteral("The character \"ł\" (U+0142)") + english;
+        QTest::newRow("name, Polish l, German")
+            << 11 << QStringLiteral("ł") << 49 << QStringLiteral("Das Zeichen \"ł\" (U+0142)") + german;
+        QTest::newRow("password, beyond 65535")
+            << 3 << QStringLiteral("😀") << 43 << QStringLiteral("Das Zeichen \"😀\" (U+1F600)") + german;
+        QTest::newRow("disconnect command, Cyrillic")
+            << 13 << QStringLiteral("ж") << 44 << QStringLiteral("The character \"ж\" (U+0436)") + english;
+        QTest::newRow("euro sign has a byte") << 12 << QStringLiteral("€") << 49 << QString();
+        QTest::newRow("umlaut has a byte") << 10 << QStringLiteral("ä") << 1 << QString();
+    }
+
+    void characterWithoutAnsiByteIsRefused()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, country);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        ScopedLangCountry language(country);
+        TWizard wizard;
+        QLineEdit *target = edit(wizard, field);
+        target->setText(QStringLiteral("ab"));
+        target->setFocus();
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, typed, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (message.isEmpty()) {
+            QCOMPARE(target->text(), QStringLiteral("ab") + typed);
+            QVERIFY(env.dialogs().shown().isEmpty());
+            return;
+        }
+        QCOMPARE(target->text(), QStringLiteral("ab"));
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{message});
+        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
+        // Pasted along with characters that have a byte: refused as a whole.
+        env.dialogs().clearShown();
+        target->insert(QStringLiteral("x") + typed + QStringLiteral("y"));
+        QCoreApplication::processEvents();
+        QCOMPARE(target->text(), QStringLiteral("ab"));
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{message});
+    }
+
     void escapeDoesNotCloseTheWizard()
     {
         TestEnvironment env;

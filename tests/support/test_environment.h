@@ -23,11 +23,17 @@ void prepareTestProcess();
 // application name. (A window test prepares the whole program instead.)
 void initTestApplication();
 
-// A shell that records what it was asked to open.
+// A shell that records what it was asked to open. With canOpen false it
+// stands for a system without a program for it (no xdg-open).
 class RecordingShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override { opened.append(documentOrUrl); }
+    bool open(const QString &documentOrUrl) override
+    {
+        opened.append(documentOrUrl);
+        return canOpen;
+    }
     QStringList opened;
+    bool canOpen = true;
 };
 
 // Everything one test touches, fresh and empty, and undone when the object

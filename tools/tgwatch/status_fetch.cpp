@@ -21,6 +21,9 @@ struct Transfer {
     QByteArray page;
     QByteArray statusLine;
     bool tooLarge = false;
+    // The blank line that ends the last answer's header was seen: without
+    // it the answer was cut off and there is no page, however libcurl ends.
+    bool headerComplete = false;
 };
 
 size_t receiveBody(char *data, size_t size, size_t count, void *userData)
@@ -42,8 +45,12 @@ size_t receiveHeader(char *data, size_t size, size_t count, void *userData)
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t bytes = size * count;
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         transfer->statusLine = line;
+        transfer->headerComplete = false;
+    } else if (line.isEmpty()) {
+        transfer->headerComplete = true;
+    }
     return bytes;
 }
 
@@ -78,6 +85,11 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
     if (access.address.contains(QLatin1Char('@')))
         return failure("-", "the router address in LanIP holds \"@\" "
                             "(a password with \"@\" cannot be stored there)");
+    // Anything after a ":" but a port number may be a password written
+    // without its "@" ("admin:secret"): neither fetched nor shown.
+    if (!tgwatch::isHostAndPort(access.address))
+        return failure("-", "the router address in LanIP is not a host with an optional port "
+                            "(user name and password need \"@\" before the address)");
 
     const QByteArray url = statusPageUrl(access.address, statusSite);
     CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
@@ -131,6 +143,9 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
             detail += " (" + QByteArray(std::strerror(int(systemError))) + ')';
         return failure(url, detail);
     }
+
+    if (!transfer.headerComplete)
+        return failure(url, "the answer ended inside its header");
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
