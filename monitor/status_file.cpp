@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace korvelin::monitor {
 
 namespace {
@@ -31,6 +34,13 @@ bool writeStatus(const QString &path, const MonitorStatus &status)
     bytes += "reason=" + oneLine(status.reason.toUtf8()) + '\n';
     bytes += "brand=" + oneLine(status.brand) + '\n';
     bytes += "pid=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    // Readable by the user only, like everything the monitor keeps (a
+    // replaced file keeps the mode of the one it replaces).
+    if (!QFile::exists(path)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     return writeFileAtomically(path, bytes);
 }
 
