@@ -34,6 +34,16 @@ QByteArray resolveLocation(const Address &current, QByteArrayView location);
 // that they can stand in a request line without splitting or ending it.
 QByteArray escapeForRequestLine(QByteArrayView bytes);
 
+// A status page path as the user typed it (Windows-1252 bytes, relative to
+// the router), made fit for a URL the way a browser makes a typed address
+// fit: the text is taken as UTF-8, and every blank, control character,
+// non-ASCII byte and '"', '<', '>', '`', '{', '}' becomes "%XX" (upper case);
+// a "%" already there, "/", "?", "&", "=" and the rest stay, and a "#" ends
+// the path (a browser never sends what follows it). Both the stand-in
+// capture and the monitor's fetch use it, so both ask the router for the
+// same page.
+QByteArray percentEncodedPath(QByteArrayView statusPage);
+
 // The whole GET request for the address: request line with HTTP/1.0, then
 // Accept, User-Agent and Host (without port) in this order, then the blank
 // line. No other header line, no body.
