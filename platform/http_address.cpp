@@ -1,7 +1,5 @@
 #include "platform/http_address.h"
 
-#include "platform/ansi.h"
-
 #include <QList>
 
 namespace korvelin::http {
@@ -168,15 +166,13 @@ QByteArray getRequest(const Address &address)
 
 QByteArray percentEncodedPath(QByteArrayView statusPage)
 {
-    const qsizetype fragment = statusPage.indexOf('#');
-    const QByteArray utf8 = fromAnsi(fragment < 0 ? statusPage : statusPage.first(fragment)).toUtf8();
     static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray encoded;
-    encoded.reserve(utf8.size());
-    for (const char c : utf8) {
+    encoded.reserve(statusPage.size());
+    for (const char c : statusPage) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
-            || c == '}') {
+        if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^'
+            || c == '`' || c == '{' || c == '|' || c == '}') {
             encoded += '%';
             encoded += kHex[byte >> 4];
             encoded += kHex[byte & 0x0F];

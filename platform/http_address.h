@@ -35,13 +35,13 @@ QByteArray resolveLocation(const Address &current, QByteArrayView location);
 QByteArray escapeForRequestLine(QByteArrayView bytes);
 
 // A status page path as the user typed it (Windows-1252 bytes, relative to
-// the router), made fit for a URL the way a browser makes a typed address
-// fit: the text is taken as UTF-8, and every blank, control character,
-// non-ASCII byte and '"', '<', '>', '`', '{', '}' becomes "%XX" (upper case);
-// a "%" already there, "/", "?", "&", "=" and the rest stay, and a "#" ends
-// the path (a browser never sends what follows it). Both the stand-in
-// capture and the monitor's fetch use it, so both ask the router for the
-// same page.
+// the router), made fit for a URL as a browser of the Windows-1252 world
+// sends a typed address: every blank, control character, byte of 128 and
+// above and '"', '<', '>', '\\', '^', '`', '{', '|', '}' becomes "%XX"
+// (upper case); a "%" already there, "/", "?", "&", "=" and the rest stay (a
+// "#" and what follows is never sent). The stand-in capture and the
+// monitor's fetch both ask the router for the page this way, so the page the
+// wizard derived its markers from is the page the monitor reads.
 QByteArray percentEncodedPath(QByteArrayView statusPage);
 
 // The whole GET request for the address: request line with HTTP/1.0, then

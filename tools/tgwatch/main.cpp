@@ -1,14 +1,17 @@
-// tgwatch: stands in for the Trellgate-Monitor where there is none, so that
-// the definition wizard works end to end. Asked for "unconnected" or
-// "connected", it fetches the router's status page as the registry and the
-// monitor profile describe it and writes it as that capture file into the
-// Windows directory.
+// tgwatch: the Trellgate-Monitor for Linux. `tgwatch watch` watches the
+// router with the active definition (monitor_engine.h); `tgwatch status`
+// tells the line's state once. Asked for "unconnected" or "connected", as
+// the definition wizard asks, it fetches the router's status page as the
+// registry and the monitor profile describe it and writes it as that capture
+// file into the Windows directory.
 //
-// Exit codes: 0 the page was captured; 1 no page (the capture holds only its
-// four header lines, the reason among them); 2 wrong arguments (nothing
-// written); 3 the capture file could not be written.
+// Capture exit codes: 0 the page was captured; 1 no page (the capture holds
+// only its four header lines, the reason among them); 2 wrong arguments
+// (nothing written); 3 the capture file could not be written. The other
+// commands: see monitor_command.h.
 
 #include "capture_file.h"
+#include "monitor_command.h"
 #include "lan_address.h"
 #include "status_fetch.h"
 
@@ -58,6 +61,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
+    const QStringList arguments = app.arguments().mid(1);
+    if (!arguments.isEmpty() && tgwatch::isMonitorCommand(arguments.first()))
+        return tgwatch::runMonitorCommand(arguments);
+
     const QString argument = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     QString captureName;
     if (argument == monitor::kOfflineArgument)
@@ -69,6 +76,7 @@ int main(int argc, char **argv)
                    "Fetches the router's status page and writes it as tgwatch_unc.txt\n"
                    "(unconnected) or tgwatch_con.txt (connected) into the Windows directory.\n",
                    stderr);
+        std::fputs(tgwatch::monitorUsage(), stderr);
         return 2;
     }
 

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -12,23 +13,30 @@ namespace tgwatch {
 
 namespace {
 
-constexpr long kTimeLimitSeconds = 15;
-constexpr long kConnectTimeLimitSeconds = 10;
 constexpr long kMaxRedirects = 5;
-// Far above any router's status page; stops a server that never ends.
-constexpr qsizetype kMaxPageBytes = 64 * 1024 * 1024;
 
 struct Transfer {
     QByteArray page;
     QByteArray statusLine;
     bool tooLarge = false;
+    // Far above any router's status page; stops a server that never ends.
+    qsizetype maxPageBytes = 0;
 };
+
+QByteArray sizeText(qsizetype bytes)
+{
+    if (bytes % (1024 * 1024) == 0)
+        return QByteArray::number(bytes / (1024 * 1024)) + " MB";
+    if (bytes % 1024 == 0)
+        return QByteArray::number(bytes / 1024) + " KB";
+    return QByteArray::number(bytes) + " bytes";
+}
 
 size_t receiveBody(char *data, size_t size, size_t count, void *userData)
 {
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t bytes = size * count;
-    if (transfer->page.size() + qsizetype(bytes) > kMaxPageBytes) {
+    if (transfer->page.size() + qsizetype(bytes) > transfer->maxPageBytes) {
         transfer->tooLarge = true;
         return 0;
     }
@@ -82,24 +90,29 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
         return failure("-", "the router address in LanIP holds \"@\" "
                             "(a password with \"@\" cannot be stored there)");
 
-    const QByteArray url = statusPageUrl(access.address, statusSite);
+    return fetchUrl(statusPageUrl(access.address, statusSite), access, FetchLimits());
+}
+
+StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const FetchLimits &limits)
+{
     CurlHandle curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
         return failure(url, "libcurl could not be initialised");
 
     Transfer transfer;
+    transfer.maxPageBytes = limits.maxPageBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, limits.protocols);
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // The router is on the local network; a proxy from the environment would
     // fetch someone else's page or none.
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTimeLimitSeconds);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeLimitSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeLimitMs);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits.connectTimeLimitMs, limits.timeLimitMs));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "tgwatch");
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
@@ -121,8 +134,7 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
 
     const CURLcode code = curl_easy_perform(handle);
     if (transfer.tooLarge)
-        return failure(url, "the page is larger than "
-                                + QByteArray::number(kMaxPageBytes / (1024 * 1024)) + " MB");
+        return failure(url, "the page is larger than " + sizeText(limits.maxPageBytes));
     if (code != CURLE_OK) {
         QByteArray detail = std::strlen(errorText) > 0 ? QByteArray(errorText).trimmed()
                                                        : QByteArray(curl_easy_strerror(code));
@@ -139,12 +151,16 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const QByteArray statusLine =
         transfer.statusLine.isEmpty() ? "HTTP " + QByteArray::number(status) : transfer.statusLine;
-    if (status >= 400)
-        return failure(url, statusLine);
+    if (status >= 400) {
+        StatusFetch refused = failure(url, statusLine);
+        refused.status = status;
+        return refused;
+    }
 
     StatusFetch fetch;
     fetch.shownUrl = url;
     fetch.succeeded = true;
+    fetch.status = status;
     fetch.result = statusLine;
     fetch.page = std::move(transfer.page);
     return fetch;

@@ -12,6 +12,7 @@ namespace tgwatch {
 struct StatusFetch {
     QByteArray shownUrl;    // what was fetched, without any credentials
     bool succeeded = false;
+    long status = 0;        // the final HTTP status; 0 without an answer
     QByteArray result;      // the final status line, or why there is no page
     QByteArray page;        // the body exactly as received; empty on failure
 };
@@ -22,5 +23,19 @@ struct StatusFetch {
 // A status of 400 or more counts as a failure: an error page is not the
 // status page, and an address on it must not pass for the router's.
 StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSite);
+
+// How long a fetch may take and how much of the answer is kept. The monitor
+// polls with tighter limits than a capture, which waits for a slow router.
+struct FetchLimits {
+    long timeLimitMs = 15000;
+    long connectTimeLimitMs = 10000;
+    qsizetype maxPageBytes = 64 * 1024 * 1024;
+    const char *protocols = "http";  // of the address itself; redirects may also go to https
+};
+
+// Fetches one address (no credentials in it) with the access's user name
+// and password when it holds a password, within the limits; the same rules
+// as fetchStatusPage otherwise.
+StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const FetchLimits &limits);
 
 } // namespace tgwatch

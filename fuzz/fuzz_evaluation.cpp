@@ -1,0 +1,134 @@
+// The monitor's page evaluation on random definitions and pages: the input
+// is the key lines of a [Trellgate] section, the separator and the status
+// page (without a separator a fixed definition reads the whole input).
+// Checked: what the monitor, the history and the hook rely on, whatever the
+// page holds, and the address against a plain model of the rules.
+
+#include "fuzz_support.h"
+
+#include "monitor/page_evaluation.h"
+#include "platform/ini_document.h"
+#include "support/ip_scanner_model.h"
+
+#include <cstdint>
+
+using korvelin::fuzz::printable;
+using namespace korvelin::monitor;
+using korvelin::testing::scanner_model::modelIntegerTest;
+
+namespace {
+
+const QByteArray kFixedKeys = "BeforeIP=wanip:\r\nAfterIP=<\r\nNotOnlineCheck=wanip:0.0.0.0\r\n"
+                              "IsOnlineCheck=connecte\r\nIsDSLCheck=PPPoE\r\nIsDynamicCheck=DHCP\r\n"
+                              "IsDynamicOffline=down\r\nIsDialing=dialing\r\nIsError=dialupfail\r\n";
+
+bool modelDotted(const QByteArray &text)
+{
+    const QList<QByteArray> parts = text.split('.');
+    if (parts.size() != 4)
+        return false;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part.size() > 3 || !modelIntegerTest(part))
+            return false;
+    }
+    return true;
+}
+
+bool modelZero(const QByteArray &text)
+{
+    if (!modelDotted(text))
+        return false;
+    for (const QByteArray &part : text.split('.')) {
+        bool ok = false;
+        QByteArray digits = part.trimmed();
+        if (digits.startsWith('$'))
+            digits = "0x" + digits.mid(1);
+        else if (digits.startsWith('x') || digits.startsWith('X'))
+            digits = "0x" + digits.mid(1);
+        if (digits.toLongLong(&ok, 0) != 0 && ok)
+            return false;
+        if (!ok && digits.toLongLong(&ok, 10) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The address at each occurrence of BeforeIP, written from the rules with
+// plain loops over the whole page.
+QByteArray modelOnlineAddress(const QByteArray &page, const RouterDefinition &d)
+{
+    if (!isUsed(d.beforeIp))
+        return {};
+    for (qsizetype i = 0; i + d.beforeIp.size() <= page.size(); ++i) {
+        if (page.mid(i, d.beforeIp.size()) != d.beforeIp)
+            continue;
+        qsizetype s = i + d.beforeIp.size();
+        while (s < page.size() && blank(page[s]))
+            ++s;
+        qsizetype run = s;
+        while (run < page.size() && (QByteArrayView("0123456789.").contains(page[run])))
+            ++run;
+        while (run > s && page[run - 1] == '.')
+            --run;
+        if (modelZero(page.mid(s, run - s)))
+            return {};
+        QByteArray text;
+        if (isUsed(d.afterIp)) {
+            const qsizetype end = page.indexOf(d.afterIp, s);
+            if (end < 0 || end - s > 64)
+                continue;
+            text = page.mid(s, end - s);
+            while (!text.isEmpty() && blank(text.back()))
+                text.chop(1);
+        } else {
+            text = page.mid(s, run - s);
+        }
+        if (modelDotted(text))
+            return text;
+    }
+    return {};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const korvelin::fuzz::Parts parts = korvelin::fuzz::splitInput(data, size);
+    const QByteArray keys = parts.separated ? parts.first : kFixedKeys;
+    const QByteArray page = parts.separated ? parts.second : parts.first;
+    const RouterDefinition d =
+        definitionFromSection(korvelin::IniDocument("[Trellgate]\r\n" + keys), "Trellgate");
+    const PageEvaluation result = evaluatePage(page, d);
+
+    const auto context = [&]() -> QByteArray {
+        return "keys: \"" + printable(keys) + "\"\npage: \"" + printable(page) + "\"\nstate "
+            + stateWord(result.state) + " address \"" + printable(result.address) + "\" ("
+            + decisionText(result.decidedBy) + ")\n";
+    };
+
+    const bool offlineText = isUsed(d.notOnlineCheck) && page.contains(d.notOnlineCheck);
+    FUZZ_CHECK(!offlineText || result.state == LineState::Offline, context());
+    if (result.state == LineState::Online) {
+        FUZZ_CHECK(!offlineText, context());
+        if (isUsed(d.beforeIp)) {
+            FUZZ_CHECK(isDottedAddress(result.address) && !isZeroAddress(result.address), context());
+            FUZZ_CHECK(page.contains(d.beforeIp + result.address) || page.contains(result.address),
+                       context());
+            FUZZ_CHECK(result.address == modelOnlineAddress(page, d),
+                       context() + "model: \"" + printable(modelOnlineAddress(page, d)) + "\"\n");
+        } else {
+            FUZZ_CHECK(result.address.isEmpty(), context());
+        }
+    } else {
+        FUZZ_CHECK(result.address.isEmpty(), context());
+    }
+    FUZZ_CHECK(result.state != LineState::RouterUnreachable && result.state != LineState::NoDefinition,
+               context());
+    FUZZ_CHECK(isZeroAddress(result.address) == false, context());
+    return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "monitor/monitor_poll.h"
+#include "monitor/monitor_settings.h"
+#include "monitor/router_transport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QFileSystemWatcher;
+class QThread;
+class QTimer;
+
+// The monitor itself, without any window: polls the router's status page
+// with the active definition, and on every change of state or address
+// appends a history line, shows a desktop notification and runs the user's
+// hook. A window (tray icon, status window) and `tgwatch watch` both drive
+// one of these; everything they show comes from its signals and status().
+//
+// Lives on the thread that created it (the GUI thread in a window); the
+// fetch runs on a worker thread, so a router that does not answer never
+// blocks the event loop.
+namespace korvelin::monitor {
+
+class MonitorEngine : public QObject {
+    Q_OBJECT
+
+public:
+    // Shows a desktop notification; the default runs notify-send when it is
+    // installed (no shell, no wait).
+    using Notifier = std::function<void(const QString &title, const QString &body)>;
+
+    struct Options {
+        std::shared_ptr<RouterTransport> transport;  // required
+        Notifier notifier;                           // empty: notify-send
+        QString historyPath;                         // empty: monitor_files.h
+        QString hookLogPath;
+        QString statusPath;
+        LocalAddresses localAddresses = &systemLocalAddresses;
+    };
+
+    explicit MonitorEngine(Options options, QObject *parent = nullptr);
+    ~MonitorEngine() override;
+
+    // Polls at once, then every "Interval" seconds; also soon after the
+    // monitor profile changes.
+    void start();
+    void stop();
+    // A poll now, unless one is running.
+    void pollNow();
+
+    MonitorStatus status() const { return m_status; }
+    MonitorSettings settings() const { return m_settings; }
+
+    // Whether the active definition has a connect (or disconnect) command
+    // for the line's connection type ("none" disables it).
+    bool hasCommand(bool connect) const;
+    // Runs the command on a worker thread; commandFinished tells the end,
+    // and a poll follows.
+    void runCommand(bool connect);
+
+    // Korvelin's "Version" value, as the monitor leaves it after it took a
+    // new selection up.
+    static QString takenUpMark();
+
+signals:
+    // After every poll, changed or not.
+    void polled(const korvelin::monitor::MonitorStatus &status);
+    // State or address changed (the first poll counts as a change).
+    void changed(const korvelin::monitor::MonitorStatus &status,
+                 const korvelin::monitor::MonitorStatus &previous);
+    // "Version" was "NewSelection"; the definition now in the profile is used.
+    void selectionTakenUp();
+    void commandFinished(bool connect, bool succeeded, const QString &message);
+    // For the log: settings problems, an unwritable history, hook results.
+    void message(const QString &text);
+
+private:
+    void poll();
+    void finishPoll(const MonitorStatus &status);
+    void record(const MonitorStatus &status, const MonitorStatus &previous);
+    void runHook(const MonitorStatus &status, const MonitorStatus &previous);
+    void startNextHook();
+    void writeStatusFile();
+    void notify(const QString &title, const QString &body);
+
+    Options m_options;
+    MonitorSettings m_settings;
+    MonitorStatus m_status;
+    std::optional<RouterDefinition> m_definition;
+    bool m_polled = false;
+    bool m_polling = false;
+    bool m_commandRunning = false;
+    bool m_takeUpPending = false;
+    QTimer *m_timer = nullptr;
+    QTimer *m_profileSettle = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QList<QStringList> m_hookQueue;
+    bool m_hookRunning = false;
+    QStringList m_lastProblems;
+    QList<QPointer<QThread>> m_workers;
+};
+
+} // namespace korvelin::monitor

@@ -1,0 +1,45 @@
+#include "monitor/monitor_settings.h"
+
+#include "platform/ansi.h"
+#include "platform/ini_document.h"
+
+#include <QProcess>
+
+namespace korvelin::monitor {
+
+namespace {
+
+int number(const IniDocument &profile, const char *key, int fallback, int low, int high,
+           QStringList *problems)
+{
+    const QByteArray text = profile.readString(kMonitorSection, key, "");
+    if (text.isEmpty())
+        return fallback;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high) {
+        problems->append(QStringLiteral("%1=%2 is not a number from %3 to %4; using %5")
+                             .arg(QLatin1String(key), fromAnsi(text))
+                             .arg(low)
+                             .arg(high)
+                             .arg(fallback));
+        return fallback;
+    }
+    return value;
+}
+
+} // namespace
+
+MonitorSettings readMonitorSettings(const IniDocument &profile)
+{
+    MonitorSettings s;
+    s.intervalSeconds = number(profile, "Interval", s.intervalSeconds, 1, 3600, &s.problems);
+    s.timeLimitSeconds = number(profile, "TimeLimit", s.timeLimitSeconds, 1, 60, &s.problems);
+    s.hookTimeLimitSeconds = number(profile, "HookTimeLimit", s.hookTimeLimitSeconds, 1, 600, &s.problems);
+    s.telnetPort = number(profile, "TelnetPort", s.telnetPort, 1, 65535, &s.problems);
+    s.notify = profile.readString(kMonitorSection, "Notify", "1") != "0";
+    s.hook = QProcess::splitCommand(fromAnsi(profile.readString(kMonitorSection, "Hook", "")));
+    return s;
+}
+
+} // namespace korvelin::monitor

@@ -1,0 +1,324 @@
+// The monitor's judge: state, WAN address and connection type read from one
+// status page with the keys of a definition.
+#include "support/test_main.h"
+
+#include "monitor/page_evaluation.h"
+#include "platform/ini_document.h"
+#include "resources/resources.h"
+
+using namespace korvelin;
+using namespace korvelin::monitor;
+
+namespace {
+
+// A definition written as the key lines of a [Trellgate] section.
+RouterDefinition definition(const QByteArray &keyLines)
+{
+    const IniDocument profile("[Trellgate]\r\n" + QByteArray(keyLines).replace("\n", "\r\n"));
+    return definitionFromSection(profile, "Trellgate");
+}
+
+const QByteArray kForty(40, 'x');
+const QByteArray kExample = "BeforeIP=connected<br>wanip:\nAfterIP=<\n"
+                            "NotOnlineCheck=connected<br>wanip:0.0.0.0\nIsOnlineCheck=connecte\n";
+const QByteArray kPlain = "BeforeIP=WAN IP:\nAfterIP=<\nNotOnlineCheck=Status: offline\n"
+                          "IsOnlineCheck=Status: online\nIsDSLCheck=PPPoE\nIsStaticCheck=~~\n"
+                          "IsDynamicCheck=DHCP\nIsDynamicOffline=0.0.0.0\n"
+                          "IsDynamicReconf=reconfiguring...\nIsUnreachCheck=unreachable\n"
+                          "IsDialing=dialing\nIsError=dialupfail\n";
+const QByteArray kNoAfter = "BeforeIP=WAN IP:\nAfterIP=\nNotOnlineCheck=Status: offline\n"
+                            "IsOnlineCheck=Status: online\n";
+
+// A page the catalogue definition must read as offline, or as online with
+// `address`: the definition's own markers in a plain table, as a router of
+// its kind shows them.
+QByteArray madePage(const RouterDefinition &d, const QByteArray &address)
+{
+    const bool online = !address.isEmpty();
+    QByteArray page = "<html><head><title>Status</title></head><body><table>\r\n";
+    const QByteArray &state = online ? d.isOnlineCheck : d.notOnlineCheck;
+    if (isUsed(state))
+        page += "<tr><td>Status</td><td>" + state + "</td></tr>\r\n";
+    const QByteArray after = isUsed(d.afterIp) ? d.afterIp : QByteArray("\r\n");
+    page += "<tr>" + d.beforeIp + (online ? address : QByteArray("0.0.0.0")) + after + "/td></tr>\r\n";
+    page += "<tr><td>Mask</td><td>255.255.255.0</td></tr>\r\n";
+    for (const QByteArray *type : {&d.isDslCheck, &d.isStaticCheck, &d.isDynamicCheck}) {
+        if (isUsed(*type)) {
+            page += "<tr><td>Type</td><td>" + *type + "</td></tr>\r\n";
+            break;
+        }
+    }
+    return page + "</table></body></html>\r\n";
+}
+
+ConnectionType expectedType(const RouterDefinition &d)
+{
+    if (isUsed(d.isDslCheck))
+        return ConnectionType::Dsl;
+    if (isUsed(d.isStaticCheck))
+        return ConnectionType::Static;
+    if (isUsed(d.isDynamicCheck))
+        return ConnectionType::Dynamic;
+    return ConnectionType::Unknown;
+}
+
+} // namespace
+
+class PageEvaluationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void evaluate_data()
+    {
+        QTest::addColumn<QByteArray>("keys");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QByteArray>("type");
+
+        // The wizard's markers for its example pages: the offline page also
+        // holds "connecte", so NotOnlineCheck has to decide first.
+        QTest::newRow("wizard example, offline")
+            << kExample << kForty + "status:disconnected<br>wanip:0.0.0.0<br>mask:0.0.0.0<br>"
+            << QByteArray("offline") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("wizard example, online")
+            << kExample << kForty + "status:connected<br>wanip:203.0.113.30<br>mask:255.255.255.0<br>"
+            << QByteArray("online") << QByteArray("203.0.113.30") << QByteArray("unknown");
+        QTest::newRow("NotOnlineCheck before IsOnlineCheck")
+            << kPlain << QByteArray("Status: offline (Status: online at 10:00) WAN IP:203.0.113.9<")
+            << QByteArray("offline") << QByteArray() << QByteArray("unknown");
+
+        // 0.0.0.0 where the address goes is offline without NotOnlineCheck.
+        QTest::newRow("0.0.0.0, other offline text")
+            << kPlain << QByteArray("Status: Offline WAN IP:0.0.0.0<") << QByteArray("offline")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("0.0.0.0 with the online text")
+            << kPlain << QByteArray("Status: online WAN IP:0.0.0.0<") << QByteArray("offline")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("0.0.0.0 before something else than AfterIP")
+            << kPlain << QByteArray("WAN IP: 0.0.0.0&nbsp;<") << QByteArray("offline") << QByteArray()
+            << QByteArray("unknown");
+        QTest::newRow("zeros written long")
+            << kPlain << QByteArray("WAN IP:000.00.0.0<") << QByteArray("offline") << QByteArray()
+            << QByteArray("unknown");
+        QTest::newRow("0.0.0.0 only elsewhere")
+            << kPlain << QByteArray("Status: online WAN IP:203.0.113.9< DNS 2: 0.0.0.0<")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("0.0.0.01 is no zero address")
+            << kNoAfter << QByteArray("Status: online WAN IP:0.0.0.01\r\n") << QByteArray("online")
+            << QByteArray("0.0.0.01") << QByteArray("unknown");
+
+        // Where the address stands.
+        QTest::newRow("blanks and line ends before the address")
+            << kPlain << QByteArray("Status: online WAN IP:\r\n \t 203.0.113.9<") << QByteArray("online")
+            << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("blanks before AfterIP")
+            << kPlain << QByteArray("Status: online WAN IP:203.0.113.9 \r\n<") << QByteArray("online")
+            << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("no AfterIP: up to the last digit")
+            << kNoAfter << QByteArray("Status: online WAN IP:203.0.113.9\r\nMask:255.0.0.0")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("no AfterIP: a full stop after the address")
+            << kNoAfter << QByteArray("Status: online WAN IP: 203.0.113.9. Mask")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("no AfterIP: the address ends the page")
+            << kNoAfter << QByteArray("Status: online WAN IP:203.0.113.9") << QByteArray("online")
+            << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("address alone on its line after BeforeIP")
+            << QByteArray("BeforeIP=<td>WAN IP</td>\nAfterIP=\nIsOnlineCheck=up\n")
+            << QByteArray("<td>WAN IP</td>\r\n<td>\r\n203.0.113.9\r\n</td> up") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("the first BeforeIP followed by an address counts")
+            << kPlain << QByteArray("Status: online WAN IP:<i>none</i> WAN IP:203.0.113.9<")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("the scanner's rules: no range check")
+            << kPlain << QByteArray("Status: online WAN IP:999.1.2.3<") << QByteArray("online")
+            << QByteArray("999.1.2.3") << QByteArray("unknown");
+        QTest::newRow("five parts are no address")
+            << kPlain << QByteArray("Status: online WAN IP:10.1.2.3.4<") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("a part of four digits is no address")
+            << kPlain << QByteArray("Status: online WAN IP:1234.1.2.3<") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("three parts are no address")
+            << kPlain << QByteArray("Status: online WAN IP:10.1.2<") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("AfterIP missing after the address")
+            << kPlain << QByteArray("Status: online WAN IP:203.0.113.9") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("AfterIP far behind the address")
+            << kPlain << QByteArray("Status: online WAN IP:203.0.113.9" + QByteArray(100, ' ') + "x<")
+            << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
+
+        // Markers that are not used.
+        QTest::newRow("no IsOnlineCheck: an address is online")
+            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nIsOnlineCheck=~~\nNotOnlineCheck=\n")
+            << QByteArray("WAN IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
+            << QByteArray("unknown");
+        QTest::newRow("no IsOnlineCheck and no address")
+            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nIsOnlineCheck=~~\n")
+            << QByteArray("WAN IP:-<") << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("no BeforeIP: online without an address")
+            << QByteArray("BeforeIP=~~\nIsOnlineCheck=Link up\n") << QByteArray("Link up 203.0.113.9")
+            << QByteArray("online") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("an empty NotOnlineCheck matches nothing")
+            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nNotOnlineCheck=\nIsOnlineCheck=up\n")
+            << QByteArray("up WAN IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
+            << QByteArray("unknown");
+        QTest::newRow("~~ on the page is no marker")
+            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nNotOnlineCheck=~~\nIsOnlineCheck=up\nIsDSLCheck=~~\n")
+            << QByteArray("up ~~ WAN IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
+            << QByteArray("unknown");
+        QTest::newRow("markers compare with case")
+            << kPlain << QByteArray("STATUS: OFFLINE Status: online WAN IP:203.0.113.9<")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+
+        // The further states, when the line is neither offline nor online.
+        QTest::newRow("dialupfail") << kPlain << QByteArray("Status: dialupfail WAN IP:-<")
+                                    << QByteArray("error") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("dialing") << kPlain << QByteArray("Status: dialing... WAN IP:<")
+                                 << QByteArray("dialing") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("reconfiguring") << kPlain << QByteArray("DHCP reconfiguring...")
+                                       << QByteArray("reconfiguring") << QByteArray() << QByteArray("dynamic");
+        QTest::newRow("peer unreachable") << kPlain << QByteArray("PPPoE peer unreachable")
+                                          << QByteArray("unreachable-by-page") << QByteArray() << QByteArray("dsl");
+        QTest::newRow("online wins over a further state's word")
+            << kPlain << QByteArray("Status: online WAN IP:203.0.113.9< Help: dialing, dialupfail")
+            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+        QTest::newRow("offline wins over a further state's word")
+            << kPlain << QByteArray("Status: offline (dialing)") << QByteArray("offline") << QByteArray()
+            << QByteArray("unknown");
+        QTest::newRow("IsDynamicOffline on a dynamic line")
+            << kPlain << QByteArray("DHCP lease 0.0.0.0") << QByteArray("offline") << QByteArray()
+            << QByteArray("dynamic");
+        QTest::newRow("IsDynamicOffline on another line")
+            << kPlain << QByteArray("PPPoE 0.0.0.0") << QByteArray("unknown") << QByteArray()
+            << QByteArray("dsl");
+        QTest::newRow("online marker, no address") << kPlain << QByteArray("Status: online WAN IP:n/a<")
+                                                   << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("no marker") << kPlain << QByteArray("<html>Login</html>") << QByteArray("unknown")
+                                   << QByteArray() << QByteArray("unknown");
+        QTest::newRow("empty page") << kPlain << QByteArray() << QByteArray("unknown") << QByteArray()
+                                    << QByteArray("unknown");
+
+        // Connection type: the first of DSL, static, dynamic on the page.
+        QTest::newRow("DSL before dynamic")
+            << kPlain << QByteArray("Status: online DHCP PPPoE WAN IP:203.0.113.9<") << QByteArray("online")
+            << QByteArray("203.0.113.9") << QByteArray("dsl");
+        QTest::newRow("static")
+            << QByteArray("BeforeIP=IP:\nAfterIP=<\nIsStaticCheck=Fixed IP\nIsDynamicCheck=DHCP\n")
+            << QByteArray("Fixed IP IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
+            << QByteArray("static");
+    }
+
+    void evaluate()
+    {
+        QFETCH(QByteArray, keys);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, address);
+        QFETCH(QByteArray, type);
+        const PageEvaluation result = evaluatePage(page, definition(keys));
+        QCOMPARE(stateWord(result.state), state);
+        QCOMPARE(result.address, address);
+        QCOMPARE(connectionTypeWord(result.type), type);
+    }
+
+    void dottedAddress_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("zero");
+        QTest::newRow("plain") << QByteArray("203.0.113.9") << true << false;
+        QTest::newRow("zero") << QByteArray("0.0.0.0") << true << true;
+        QTest::newRow("hex and sign, as the scanner takes them") << QByteArray("$1f.-1.+2.x3") << true << false;
+        QTest::newRow("hex zero") << QByteArray("0x0.$0.00.0") << true << true;
+        QTest::newRow("blank inside a part") << QByteArray("1. 2.3.4") << true << false;
+        QTest::newRow("blank after a part") << QByteArray("1.2 .3.4") << false << false;
+        QTest::newRow("empty part") << QByteArray("1..3.4") << false << false;
+        QTest::newRow("trailing dot") << QByteArray("1.2.3.4.") << false << false;
+        QTest::newRow("letters") << QByteArray("a.b.c.d") << false << false;
+        QTest::newRow("empty") << QByteArray() << false << false;
+    }
+
+    void dottedAddress()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QFETCH(bool, zero);
+        QCOMPARE(isDottedAddress(text), valid);
+        QCOMPARE(isZeroAddress(text), zero);
+    }
+
+    void activeDefinition_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QByteArray>("statusSite");
+        QTest::newRow("key names without case")
+            << QByteArray("[TRELLGATE]\r\nstatussite=s.htm\r\n") << true << false << QByteArray("s.htm");
+        QTest::newRow("the wizard's spelling")
+            << QByteArray("[Trellgate]\r\nStatussite=w.htm\r\n") << true << false << QByteArray("w.htm");
+        QTest::newRow("direct connection")
+            << QByteArray("[Trellgate]\r\nBrand=NIC\r\nStatusSite=old.htm\r\n[Direct]\r\nNoRouter=1\r\nExclude=192\r\n")
+            << true << true << QByteArray("old.htm");
+        QTest::newRow("[Direct] without NoRouter")
+            << QByteArray("[Trellgate]\r\nStatusSite=s.htm\r\n[Direct]\r\nNoRouter=0\r\n") << true << false
+            << QByteArray("s.htm");
+        QTest::newRow("neither section") << QByteArray("[Other]\r\nStatusSite=s.htm\r\n") << false << false
+                                         << QByteArray();
+        QTest::newRow("empty profile") << QByteArray() << false << false << QByteArray();
+    }
+
+    void activeDefinition()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, present);
+        QFETCH(bool, direct);
+        QFETCH(QByteArray, statusSite);
+        const std::optional<RouterDefinition> d = monitor::activeDefinition(IniDocument(profile));
+        QCOMPARE(d.has_value(), present);
+        if (!d)
+            return;
+        QCOMPARE(d->direct, direct);
+        QCOMPARE(d->statusSite, statusSite);
+        if (direct)
+            QCOMPARE(d->exclude, QByteArray("192"));
+    }
+
+    // Every definition the default catalogue ships works with the monitor:
+    // offline on an offline page made to match it, online with the right
+    // address on an online one.
+    void catalogueDefinitions_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<bool>("online");
+        const IniDocument catalogue(resources::rawData(QStringLiteral("INIFILE")));
+        const QList<QByteArray> sections = catalogue.sectionNames();
+        QVERIFY(sections.size() >= 20);
+        for (const QByteArray &section : sections) {
+            QTest::newRow(("offline: " + section).constData()) << section << false;
+            QTest::newRow(("online: " + section).constData()) << section << true;
+        }
+    }
+
+    void catalogueDefinitions()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(bool, online);
+        const IniDocument catalogue(resources::rawData(QStringLiteral("INIFILE")));
+        const RouterDefinition d = definitionFromSection(catalogue, section);
+        const QByteArray address = online ? QByteArray("203.0.113.77") : QByteArray();
+        const QByteArray page = madePage(d, address);
+        const PageEvaluation result = evaluatePage(page, d);
+        QVERIFY2(result.state == (online ? LineState::Online : LineState::Offline),
+                 (stateWord(result.state) + ", " + decisionText(result.decidedBy) + ", page:\n" + page)
+                     .constData());
+        QCOMPARE(result.address, address);
+        QCOMPARE(result.type, expectedType(d));
+    }
+};
+
+KORVELIN_TEST_MAIN(PageEvaluationTest)
+#include "tst_page_evaluation.moc"

@@ -1,0 +1,215 @@
+#include "monitor_command.h"
+
+#include "curl_transport.h"
+
+#include "lang/lang.h"
+#include "monitor/monitor_contract.h"
+#include "monitor/monitor_engine.h"
+#include "monitor/monitor_files.h"
+#include "monitor/status_file.h"
+#include "platform/errors.h"
+#include "platform/ini_document.h"
+#include "platform/ini_profile.h"
+#include "platform/instance_lock.h"
+#include "platform/registry.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace korvelin;
+using namespace korvelin::monitor;
+
+namespace tgwatch {
+
+namespace {
+
+void printLine(std::FILE *to, const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+int exitCodeFor(LineState state)
+{
+    switch (state) {
+    case LineState::Online:
+        return 0;
+    case LineState::Offline:
+        return 1;
+    case LineState::Dialing:
+    case LineState::Reconfiguring:
+        return 3;
+    case LineState::Error:
+    case LineState::UnreachableByPage:
+        return 4;
+    case LineState::Unknown:
+        return 5;
+    case LineState::RouterUnreachable:
+        return 6;
+    case LineState::NoDefinition:
+        return 7;
+    }
+    return 5;
+}
+
+QString changeLine(const MonitorStatus &status)
+{
+    QString line = status.since.toUTC().toString(Qt::ISODate) + QLatin1Char(' ')
+        + QString::fromLatin1(stateWord(status.state)) + QLatin1Char(' ')
+        + (status.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(status.address));
+    if (!status.reason.isEmpty())
+        line += QLatin1Char(' ') + status.reason;
+    return line;
+}
+
+MonitorEngine::Options engineOptions()
+{
+    MonitorEngine::Options options;
+    options.transport = std::make_shared<CurlTransport>();
+    return options;
+}
+
+int watch()
+{
+    InstanceLock lock(lockPath());
+    if (!lock.tryLock()) {
+        printLine(stderr, LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user."),
+                                   QStringLiteral("tgwatch: Für diesen Benutzer läuft bereits ein Trellgate-Monitor.")));
+        return 1;
+    }
+    MonitorEngine engine(engineOptions());
+    QObject::connect(&engine, &MonitorEngine::changed, &engine,
+                     [](const MonitorStatus &status) { printLine(stdout, changeLine(status)); });
+    QObject::connect(&engine, &MonitorEngine::message, &engine,
+                     [](const QString &text) { printLine(stderr, QStringLiteral("tgwatch: ") + text); });
+    QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine,
+                     []() { printLine(stderr, QStringLiteral("tgwatch: new router selection taken up")); });
+    engine.start();
+    return QCoreApplication::exec();
+}
+
+MonitorStatus pollOnce()
+{
+    IniDocument profile;
+    std::optional<QString> lanIp;
+    try {
+        profile = IniProfile(kProfileName).load();
+        lanIp = TrellgateKey::readString(kLanIpValue);
+    } catch (const PlatformError &error) {
+        printLine(stderr, QStringLiteral("tgwatch: ") + error.message());
+    }
+    const MonitorSettings settings = readMonitorSettings(profile);
+    const PollPlan plan = planPoll(profile, lanIp, settings);
+    MonitorStatus status;
+    if (plan.outcome || !plan.request)
+        status = plan.outcome.value_or(MonitorStatus());
+    else
+        status = judgeFetch(*plan.definition, CurlTransport().fetch(*plan.request));
+    status.checked = QDateTime::currentDateTimeUtc();
+    status.since = status.checked;
+    return status;
+}
+
+int status(bool json)
+{
+    std::optional<MonitorStatus> current;
+    const bool running = InstanceLock::isHeld(lockPath());
+    if (running)
+        current = readStatus(statusPath());
+    const MonitorStatus s = current ? *current : pollOnce();
+    if (json) {
+        QJsonObject object;
+        object.insert(QStringLiteral("state"), QString::fromLatin1(stateWord(s.state)));
+        object.insert(QStringLiteral("address"), QString::fromLatin1(s.address));
+        object.insert(QStringLiteral("type"), QString::fromLatin1(connectionTypeWord(s.type)));
+        object.insert(QStringLiteral("since"), s.since.toUTC().toString(Qt::ISODate));
+        object.insert(QStringLiteral("checked"), s.checked.toUTC().toString(Qt::ISODate));
+        object.insert(QStringLiteral("reason"), s.reason);
+        object.insert(QStringLiteral("brand"), QString::fromLatin1(s.brand));
+        object.insert(QStringLiteral("monitor"), bool(current));
+        printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    } else {
+        QString line = QString::fromLatin1(stateWord(s.state)) + QLatin1Char(' ')
+            + (s.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.address));
+        if (current)
+            line += LangText(QStringLiteral(" since "), QStringLiteral(" seit ")) + s.since.toLocalTime().toString(Qt::ISODate);
+        if (!s.reason.isEmpty())
+            line += QStringLiteral(": ") + s.reason;
+        printLine(stdout, line);
+    }
+    return exitCodeFor(s.state);
+}
+
+int command(bool connectLine)
+{
+    MonitorEngine engine(engineOptions());
+    int result = 1;
+    bool asked = false;
+    QObject::connect(&engine, &MonitorEngine::polled, &engine, [&](const MonitorStatus &) {
+        if (asked)
+            return;
+        asked = true;
+        if (!engine.hasCommand(connectLine)) {
+            printLine(stderr, LangText(QStringLiteral("tgwatch: the router definition has no such command."),
+                                       QStringLiteral("tgwatch: Die Routerdefinition hat keinen solchen Befehl.")));
+            result = 7;
+            QCoreApplication::exit(result);
+            return;
+        }
+        engine.runCommand(connectLine);
+    });
+    QObject::connect(&engine, &MonitorEngine::commandFinished, &engine,
+                     [&](bool, bool succeeded, const QString &text) {
+                         printLine(succeeded ? stdout : stderr, text);
+                         result = succeeded ? 0 : 1;
+                         QCoreApplication::exit(result);
+                     });
+    engine.pollNow();
+    QCoreApplication::exec();
+    return result;
+}
+
+} // namespace
+
+bool isMonitorCommand(const QString &argument)
+{
+    return argument == QLatin1String("watch") || argument == QLatin1String("status")
+        || argument == QLatin1String("connect") || argument == QLatin1String("disconnect");
+}
+
+const char *monitorUsage()
+{
+    return "       tgwatch watch                the monitor without a window\n"
+           "       tgwatch status [--json]      the line's state once\n"
+           "       tgwatch connect|disconnect   the router definition's command\n";
+}
+
+int runMonitorCommand(const QStringList &arguments)
+{
+    const QString name = arguments.first();
+    const QStringList options = arguments.mid(1);
+    const bool json = options == QStringList{QStringLiteral("--json")};
+    if (!(options.isEmpty() || (name == QLatin1String("status") && json))) {
+        std::fputs("usage: tgwatch unconnected|connected\n", stderr);
+        std::fputs(monitorUsage(), stderr);
+        return 2;
+    }
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int code = 0;
+    if (name == QLatin1String("watch"))
+        code = watch();
+    else if (name == QLatin1String("status"))
+        code = status(json);
+    else
+        code = command(name == QLatin1String("connect"));
+    curl_global_cleanup();
+    return code;
+}
+
+} // namespace tgwatch

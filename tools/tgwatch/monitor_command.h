@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The monitor's own commands:
+//   tgwatch watch              the monitor without a window, until it is
+//                              stopped; one line on standard output per
+//                              change: time, state, address ("-"), reason
+//   tgwatch status [--json]    the line's state once: from the running
+//                              monitor, else from one poll of its own
+//   tgwatch connect|disconnect the active definition's command for the line
+//
+// Exit codes of `status`, by state: 0 online, 1 offline, 3 dialing or
+// reconfiguring, 4 dialling failed or peer unreachable, 5 unknown,
+// 6 router unreachable, 7 no definition active. Of `watch`: 1 when a
+// monitor of this user already runs. Of `connect`/`disconnect`: 0 sent,
+// 1 failed, 7 no such command. Wrong arguments: 2.
+namespace tgwatch {
+
+bool isMonitorCommand(const QString &argument);
+int runMonitorCommand(const QStringList &arguments);
+const char *monitorUsage();
+
+} // namespace tgwatch
