@@ -15,6 +15,9 @@
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
 #include "monitor/monitor_contract.h"
+#include "monitor/page_evaluation.h"
+#include "monitor/router_definition.h"
+#include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "wizard/twizard.h"
 
@@ -28,6 +31,19 @@ using namespace korvelin;
 using namespace korvelin::testing;
 
 namespace {
+
+// The monitor's reading of a page with the definition its profile makes
+// active, and which rule decided, for the failure message.
+QByteArray evaluateWithActiveDefinition(const QByteArray &page, QByteArray *address)
+{
+    const std::optional<monitor::RouterDefinition> definition =
+        monitor::activeDefinition(IniProfile(monitor::kProfileName).load());
+    if (!definition)
+        return "no active definition";
+    const monitor::PageEvaluation evaluation = monitor::evaluatePage(page, *definition);
+    *address = evaluation.address;
+    return monitor::stateWord(evaluation.state) + " (" + monitor::decisionText(evaluation.decidedBy) + ')';
+}
 
 QByteArray page(const QString &pair, const char *name)
 {
@@ -133,11 +149,12 @@ private slots:
         QVERIFY(index >= routerlist::kFirstCatalogueEntry);
         activateEntry(index, name.toLatin1());
 
-        const auto offline = evaluateWithActiveDefinition(offlinePage);
-        const auto online = evaluateWithActiveDefinition(onlinePage);
-        QVERIFY2(offline.first == QByteArrayLiteral("offline"), offline.first.constData());
-        QVERIFY2(online.first == QByteArrayLiteral("online"), online.first.constData());
-        QCOMPARE(online.second, address);
+        QByteArray found;
+        const QByteArray offline = evaluateWithActiveDefinition(offlinePage, &found);
+        QVERIFY2(offline.startsWith("offline "), offline.constData());
+        const QByteArray online = evaluateWithActiveDefinition(onlinePage, &found);
+        QVERIFY2(online.startsWith("online "), online.constData());
+        QCOMPARE(found, address);
     }
 };
 
