@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "platform/http_client.h"
 #include "platform/ini_document.h"
+#include "platform/ini_text.h"
 #include "platform/settings.h"
 #include "platform/shell.h"
 #include "platform/version_info.h"
@@ -264,9 +265,27 @@ void TForm1::Timer1Timer()
 {
     // While the wizard is open (also inside its waits) nothing is reloaded.
     if (m_wizard && m_wizard->WizardResult != 0 && !m_wizard->isVisible()) {
+        const bool inserted = m_wizard->WizardResult == 2;
         m_wizard->WizardResult = 0;
         Timer1.stop();
         MyLoadRouters();
+        if (inserted)
+            showEntry(m_wizard->insertedName());
+    }
+}
+
+// Scrolls the list to the entry of that definition, found as the catalogue
+// finds a section (blanks around the name and letter case aside): a new one
+// at the end, or the one an insert rewrote. The selection stays.
+void TForm1::showEntry(const QString &name)
+{
+    const QByteArray wanted = toAnsi(name);
+    QListWidget *list = ui->ListView1;
+    for (int i = list->count() - 1; i >= routerlist::kFirstCatalogueEntry; --i) {
+        if (ini::sameName(toAnsi(list->item(i)->text()), ini::trimBlanks(wanted))) {
+            list->scrollToItem(list->item(i));
+            return;
+        }
     }
 }
 

@@ -34,6 +34,7 @@ public:
     // Appends the catalogue's sections to the router list (never removes or
     // changes an entry).
     void MyLoadRouters();
+    void showEntry(const QString &name);
     // Shows the details of the list entry at index.
     void MyInfo(int index);
 

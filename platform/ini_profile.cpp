@@ -153,6 +153,21 @@ void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteAr
     ini_cache::written(m_path, written);
 }
 
+void IniProfile::writeStrings(QByteArrayView section,
+                              const QList<QPair<QByteArray, QByteArray>> &keysAndValues)
+{
+    for (const auto &[key, value] : keysAndValues)
+        checkWritable(section, key, value);
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        throw cannotWrite(m_fileName);
+    IniDocument document(*bytes);
+    for (const auto &[key, value] : keysAndValues)
+        document.writeString(section, key, value);
+    if (!writeFileAtomically(m_path, document.bytes()))
+        throw cannotWrite(m_fileName);
+}
+
 void IniProfile::eraseSection(QByteArrayView section)
 {
     const std::optional<QByteArray> bytes = readBytes(m_path);

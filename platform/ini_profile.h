@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace korvelin {
@@ -70,6 +71,11 @@ public:
 
     void writeString(QByteArrayView section, QByteArrayView key,
                      QByteArrayView value);
+    // Several keys of one section in one replace of the file: every value is
+    // written, in order and as writeString would write it, or (a refusal, a
+    // failed write) none is.
+    void writeStrings(QByteArrayView section,
+                      const QList<QPair<QByteArray, QByteArray>> &keysAndValues);
     // Raises the refusal writeString would raise for these, writing nothing:
     // a caller with several values checks them all before the first write.
     void checkWritable(QByteArrayView section, QByteArrayView key,

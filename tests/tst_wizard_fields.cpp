@@ -218,6 +218,12 @@ private slots:
         QVERIFY(button(wizard, "BitBtn3")->isEnabled());
         edit(wizard, 12)->clear();
         QVERIFY(!button(wizard, "BitBtn3")->isEnabled());
+        edit(wizard, 12)->setText(QStringLiteral("x"));
+        // An empty "AfterIP" is what a line end after the address reads back
+        // as; the field says what it means.
+        edit(wizard, 6)->clear();
+        QVERIFY(button(wizard, "BitBtn3")->isEnabled());
+        QVERIFY(!edit(wizard, 6)->placeholderText().isEmpty());
     }
 
     void takenNameIsReportedOnEveryChange()
@@ -247,10 +253,32 @@ private slots:
         edit(wizard, 13)->setText(QStringLiteral("x"));
         QCOMPARE(env.dialogs().shown().size(), 2);
 
-        // Letter case counts here; the catalogue would find it anyway.
-        edit(wizard, 11)->setText(QStringLiteral("mein router"));
+        edit(wizard, 11)->setText(QStringLiteral("Mein Router 2"));
         QCOMPARE(env.dialogs().shown().size(), 2);
         QVERIFY(button(wizard, "BitBtn3")->isEnabled());
+    }
+
+    // The INI service stores a name without blanks around it and finds it
+    // whatever its letter case: each of these would rewrite [Mein Router].
+    void takenNameAsTheCatalogueStoresIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("exact") << QStringLiteral("Mein Router") << true;
+        QTest::newRow("trailing blank") << QStringLiteral("Mein Router ") << true;
+        QTest::newRow("leading blank and tab") << QStringLiteral(" \tMein Router") << true;
+        QTest::newRow("other letter case") << QStringLiteral("mein ROUTER") << true;
+        QTest::newRow("blank inside") << QStringLiteral("Mein  Router") << false;
+        QTest::newRow("longer") << QStringLiteral("Mein Router 2") << false;
+        // Only A-Z fold; the profile functions keep umlauts apart.
+        QTest::newRow("umlaut case") << QStringLiteral("Mein Rüter") << false;
+    }
+
+    void takenNameAsTheCatalogueStoresIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QCOMPARE(wizard::nameTaken({"Mein Router", "Mein R\xDC" "ter"}, name), taken);
     }
 
     void settingTheSameTextRunsNoRule()

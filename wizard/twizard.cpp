@@ -188,6 +188,10 @@ void TWizard::FormCreate()
     ui->Memo1->setPlainText(help.join(QLatin1Char('\n')));
 
     ui->ComboBox1->setCurrentIndex(0);
+    // An empty "AfterIP" is a value of its own (a line end after the
+    // address reads back as it); the field says what it means.
+    ui->Edit6->setPlaceholderText(LangText(QStringLiteral("(empty: the address ends at its last digit)"),
+                                           QStringLiteral("(leer: die Adresse endet mit ihrer letzten Ziffer)")));
 
     // A "LanIP" that is not text ends the start-up here, with its error.
     runHandler([this] {
@@ -244,8 +248,13 @@ void TWizard::BitBtn3Click()
         ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(), ui->Edit8->text(),
         ui->Edit9->text(), ui->Edit10->text(), ui->Edit11->text(), ui->Edit12->text(),
         ui->Edit13->text(), ui->ComboBox1->currentText()};
+    if (const std::optional<QString> refused = wizard::refusedField(fields)) {
+        dialog::error(*refused);
+        return;
+    }
     runHandler([&] {
         wizard::writeDefinition(fields, QDate::currentDate());
+        m_insertedName = fields.name;
         WizardResult = 2;
         close();
     });

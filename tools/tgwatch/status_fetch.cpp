@@ -1,6 +1,7 @@
 #include "status_fetch.h"
 
 #include "platform/ansi.h"
+#include "platform/http_address.h"
 
 #include <curl/curl.h>
 
@@ -67,7 +68,9 @@ QByteArray statusPageUrl(const QString &address, QByteArrayView statusSite)
     QByteArray url = "http://" + korvelin::toAnsi(address);
     if (!statusSite.startsWith('/'))
         url += '/';
-    url += statusSite;
+    // A path with blanks or non-ASCII bytes is encoded as a browser would,
+    // or libcurl refuses the URL.
+    url += korvelin::http::percentEncodedPath(statusSite);
     return url;
 }
 
