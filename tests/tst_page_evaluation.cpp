@@ -4,7 +4,7 @@
 
 #include "monitor/page_evaluation.h"
 #include "platform/ini_document.h"
-#include "resources/resources.h"
+#include "resources/raw_data.h"
 
 using namespace korvelin;
 using namespace korvelin::monitor;
