@@ -117,8 +117,9 @@ private slots:
         QCOMPARE(w.label()->text(), QString());
         QCOMPARE(w.list->toolTip(), w.list->item(row)->text());
         QVERIFY(w.button("BitBtn1")->isEnabled());
-        // Send is left as the last catalogue entry set it.
-        QVERIFY(w.button("BitBtn5")->isVisible());
+        // A fixed entry is no definition to send.
+        QVERIFY(w.button("BitBtn5")->isHidden());
+        QVERIFY(!w.button("BitBtn5")->isEnabled());
     }
 
     void movingTheSelectionShowsTheNewEntry()
