@@ -26,9 +26,11 @@ QByteArray page100k()
 {
     QByteArray page = "<html><head><title>Status</title></head><body><table>\r\n";
     int row = 0;
-    while (page.size() < 100 * 1024 - 200)
-        page += "<tr><td class=lbl>Counter " + QByteArray::number(row++)
+    while (page.size() < 100 * 1024 - 200) {
+        page += "<tr><td class=lbl>Counter " + QByteArray::number(row)
             + "</td><td class=val>1234567 packets, 10.0.0." + QByteArray::number(row % 250) + "</td></tr>\r\n";
+        ++row;
+    }
     page += "<tr><td>Status</td><td class=val>online</td></tr>\r\n"
             "<tr><td class=lbl>WAN IP</td><td class=val>203.0.113.77</td></tr>\r\n</table></body></html>\r\n";
     return page;

@@ -205,7 +205,7 @@ private slots:
         Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\" first\r\n");
         QSignalSpy changed(f.engine.get(), &MonitorEngine::changed);
 
-        for (const QByteArray page : {QByteArray("offline wanip:0.0.0.0<"), QByteArray("offline wanip:0.0.0.0<"),
+        for (const QByteArray &page : {QByteArray("offline wanip:0.0.0.0<"), QByteArray("offline wanip:0.0.0.0<"),
                                       QByteArray("online PPPoE wanip:203.0.113.4<"),
                                       QByteArray("online PPPoE wanip:203.0.113.5<")}) {
             f.router->set(FakeRouter::page(page));
