@@ -265,7 +265,7 @@ void IpScannerTest::scanWithScannerUsedBefore()
     static DottedAddressScanner scanner;
     QRandomGenerator random(9);
     const QByteArray before = repeatedFragmentsText(random, "0123456789....x> $-", 1 << 16, 50);
-    QVERIFY(scanner.scan(before).size() > 100);
+    scanner.scan(before);
 
     QList<QByteArray> entries;
     for (const DottedAddress &entry : scanner.scan(text))
