@@ -35,14 +35,8 @@ QString LangText(const QString &english, const QString &german)
     return isGermanSpeakingCountry(LangCountry()) ? german : english;
 }
 
-ScopedLangCountry::ScopedLangCountry(int countryCode) : m_previous(g_override)
+ScopedLangCountry::ScopedLangCountry(int countryCode) : ScopedOverride(g_override, countryCode)
 {
-    g_override = countryCode;
-}
-
-ScopedLangCountry::~ScopedLangCountry()
-{
-    g_override = m_previous;
 }
 
 } // namespace korvelin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scoped_override.h"
+
 #include <QString>
 
 namespace korvelin {
@@ -17,15 +19,9 @@ bool isGermanSpeakingCountry(int countryCode);
 
 // Fixes LangCountry() for the guard's lifetime (window tests in both
 // languages without installing locales).
-class ScopedLangCountry {
+class ScopedLangCountry : public ScopedOverride<int> {
 public:
     explicit ScopedLangCountry(int countryCode);
-    ~ScopedLangCountry();
-    ScopedLangCountry(const ScopedLangCountry &) = delete;
-    ScopedLangCountry &operator=(const ScopedLangCountry &) = delete;
-
-private:
-    int m_previous;
 };
 
 } // namespace korvelin

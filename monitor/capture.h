@@ -12,7 +12,7 @@
 namespace korvelin::monitor {
 
 // The monitor writes lines of its own before the page; the caller drops
-// exactly this many.
+// exactly this many (and the stand-in monitor writes exactly this many).
 inline constexpr int kCaptureHeaderLines = 4;
 
 // Starts the monitor's executable with its single argument (kOfflineArgument

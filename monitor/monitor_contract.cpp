@@ -26,14 +26,8 @@ bool isRunning()
     return g_check();
 }
 
-ScopedRunningCheck::ScopedRunningCheck(Check check) : m_previous(g_check)
+ScopedRunningCheck::ScopedRunningCheck(Check check) : ScopedOverride(g_check, check)
 {
-    g_check = check;
-}
-
-ScopedRunningCheck::~ScopedRunningCheck()
-{
-    g_check = m_previous;
 }
 
 } // namespace korvelin::monitor

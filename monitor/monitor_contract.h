@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scoped_override.h"
+
 #include <QString>
 
 // What this tool and the Trellgate-Monitor share: where the monitor lives,
@@ -42,16 +44,10 @@ QString executablePath();
 bool isRunning();
 
 // Replaces the running check for the guard's lifetime (tests).
-class ScopedRunningCheck {
+class ScopedRunningCheck : public ScopedOverride<bool (*)()> {
 public:
     using Check = bool (*)();
     explicit ScopedRunningCheck(Check check);
-    ~ScopedRunningCheck();
-    ScopedRunningCheck(const ScopedRunningCheck &) = delete;
-    ScopedRunningCheck &operator=(const ScopedRunningCheck &) = delete;
-
-private:
-    Check m_previous;
 };
 
 } // namespace korvelin::monitor

@@ -40,14 +40,8 @@ void installDialogs(Dialogs &implementation)
     g_current = &implementation;
 }
 
-ScopedDialogs::ScopedDialogs(Dialogs &replacement) : m_previous(g_current)
+ScopedDialogs::ScopedDialogs(Dialogs &replacement) : ScopedOverride(g_current, &replacement)
 {
-    g_current = &replacement;
-}
-
-ScopedDialogs::~ScopedDialogs()
-{
-    g_current = m_previous;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scoped_override.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -42,18 +44,12 @@ Dialogs &dialogs();
 void installDialogs(Dialogs &implementation);
 
 // Replaces the dialogs for the lifetime of the guard (tests).
-class ScopedDialogs {
+class ScopedDialogs : public ScopedOverride<Dialogs *> {
 public:
     explicit ScopedDialogs(Dialogs &replacement);
-    ~ScopedDialogs();
-    ScopedDialogs(const ScopedDialogs &) = delete;
-    ScopedDialogs &operator=(const ScopedDialogs &) = delete;
-
-private:
-    Dialogs *m_previous;
 };
 
-// The dialog kinds of the conventions. Their titles and button captions are
+// The kinds of box the program shows. Their titles and button captions are
 // the dialog layer's own, German in both languages.
 namespace dialog {
 

@@ -26,14 +26,8 @@ QString programDirectory()
 }
 
 ScopedProgramDirectory::ScopedProgramDirectory(const QString &directory)
-    : m_previous(g_programDirectoryOverride)
+    : ScopedOverride(g_programDirectoryOverride, directory)
 {
-    g_programDirectoryOverride = directory;
-}
-
-ScopedProgramDirectory::~ScopedProgramDirectory()
-{
-    g_programDirectoryOverride = m_previous;
 }
 
 } // namespace korvelin

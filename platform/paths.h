@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scoped_override.h"
+
 #include <QString>
 
 namespace korvelin {
@@ -19,15 +21,9 @@ QString programDirectory();
 QString windowsDirectory();
 
 // Points programDirectory() somewhere else for the guard's lifetime (tests).
-class ScopedProgramDirectory {
+class ScopedProgramDirectory : public ScopedOverride<QString> {
 public:
     explicit ScopedProgramDirectory(const QString &directory);
-    ~ScopedProgramDirectory();
-    ScopedProgramDirectory(const ScopedProgramDirectory &) = delete;
-    ScopedProgramDirectory &operator=(const ScopedProgramDirectory &) = delete;
-
-private:
-    QString m_previous;
 };
 
 } // namespace korvelin

@@ -31,14 +31,8 @@ void installShell(Shell &implementation)
     g_current = &implementation;
 }
 
-ScopedShell::ScopedShell(Shell &replacement) : m_previous(g_current)
+ScopedShell::ScopedShell(Shell &replacement) : ScopedOverride(g_current, &replacement)
 {
-    g_current = &replacement;
-}
-
-ScopedShell::~ScopedShell()
-{
-    g_current = m_previous;
 }
 
 } // namespace korvelin

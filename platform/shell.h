@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scoped_override.h"
+
 #include <QString>
 
 namespace korvelin {
@@ -22,15 +24,9 @@ Shell &shell();
 void installShell(Shell &implementation);
 
 // Replaces the shell for the guard's lifetime (tests never start a browser).
-class ScopedShell {
+class ScopedShell : public ScopedOverride<Shell *> {
 public:
     explicit ScopedShell(Shell &replacement);
-    ~ScopedShell();
-    ScopedShell(const ScopedShell &) = delete;
-    ScopedShell &operator=(const ScopedShell &) = delete;
-
-private:
-    Shell *m_previous;
 };
 
 } // namespace korvelin

@@ -459,11 +459,11 @@ private slots:
         QTest::addColumn<QByteArray>("onlineTail");
         QTest::addColumn<QList<QByteArray>>("markers");
 
-        const QList<QByteArray> worked{"connected<br>wanip:", "<", "connected<br>wanip:0.0.0.0", "connecte"};
+        const QList<QByteArray> statusTable{"connected<br>wanip:", "<", "connected<br>wanip:0.0.0.0", "connecte"};
         QTest::newRow("50 MB") << 50 * kMegabyte << QByteArray("\r\n") << kOfflineTail << kOnlineTail
-                               << worked;
+                               << statusTable;
         QTest::newRow("50 MB, LF only") << 50 * kMegabyte << QByteArray("\n") << kOfflineTail << kOnlineTail
-                                        << worked;
+                                        << statusTable;
 
         // NUL before, inside and right after the markers, and in the lines
         // the monitor writes before the page.

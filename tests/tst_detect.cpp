@@ -72,7 +72,7 @@ class DetectTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void workedExample()
+    void zerosOfflineAndAnAddressOnline()
     {
         Wizard w;
         w.edit(2)->setText(QStringLiteral("admin"));

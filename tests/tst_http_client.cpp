@@ -606,8 +606,8 @@ private slots:
         QTest::newRow("Content-Length beyond any size")
             << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nabc") << 200
             << QByteArray("OK") << QByteArray() << QByteArray("abc");
-        // Found by fuzzing: the code 000 was taken for "no status line", so
-        // the whole answer became the body while answerSize() had used its
+        // Any three digits make a status line, 000 too: otherwise the whole
+        // answer would become the body while answerSize() used its
         // Content-Length.
         QTest::newRow("status 000 is still a status line")
             << QByteArray("HTTP/1.0 000 Odd\r\nContent-Length: 2\r\n\r\nokNOT") << 0 << QByteArray("Odd")

@@ -308,9 +308,8 @@ private slots:
         QTest::newRow("comment with the key's name does not count")
             << b("[s]\r\n;k=0\r\n") << b("s") << b("k") << b("1")
             << b("[s]\r\nk=1\r\n;k=0\r\n");
-        // Found by fuzzing: such a key is written as Windows writes it, but
-        // its line is a comment, so it never reads back and each write adds
-        // one more line.
+        // Such a key is written as Windows writes it, but its line is a
+        // comment, so it never reads back and each write adds one more line.
         QTest::newRow("key starting with ; becomes a comment line")
             << b("[s]\r\na=1\r\n;k=0\r\n") << b("s") << b(" ;k") << b("1")
             << b("[s]\r\na=1\r\n;k=1\r\n;k=0\r\n");

@@ -236,7 +236,7 @@ void IpScannerTest::scan_data()
     QTest::newRow("NUL and line ends are ordinary characters")
         << QByteArray("x>1.2.3.4\r\n\0x>5.6.7.8", 22) << QList<QByteArray>{"1.2.3.4", "5.6.7.8"};
 
-    // The two captures of the wizard's worked example: the offline entries
+    // A status table captured offline and online: the offline entries
     // "0.0.0.0" are paired with the online entries at the same index.
     const QByteArray forty(40, 'x');
     QTest::newRow("offline status page")

@@ -27,7 +27,7 @@ class MarkerDerivationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void workedExample()
+    void zerosOfflineAndAnAddressOnline()
     {
         const QList<QByteArray> offline = scanDottedAddresses(kOfflineExample);
         const QList<QByteArray> online = scanDottedAddresses(kOnlineExample);

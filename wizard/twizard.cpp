@@ -76,7 +76,8 @@ private:
     mutable bool m_tellPending = false;
 };
 
-// Read-only looking fields show the button face, as the design has them.
+// Fields the user does not type into show the button face, so that they do
+// not look editable.
 void useButtonFace(QWidget *widget)
 {
     QPalette palette = widget->palette();

@@ -52,6 +52,28 @@ void initTestApplication()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Korvelin"));
     resources::init();
+    failOnUnscriptedDialogs();
+}
+
+void failOnUnscriptedDialogs()
+{
+    class Unscripted : public Dialogs {
+    public:
+        DialogButton messageBox(const QString &title, const QString &text, DialogIcon,
+                                const QList<DialogButton> &) override
+        {
+            qFatal("A box was shown outside a TestEnvironment, so nothing answers it: %s: %s",
+                   qUtf8Printable(title), qUtf8Printable(text));
+        }
+        std::optional<QString> inputBox(const QString &title, const QString &prompt,
+                                        const QString &, int) override
+        {
+            qFatal("An input box was shown outside a TestEnvironment, so nothing answers it: %s: %s",
+                   qUtf8Printable(title), qUtf8Printable(prompt));
+        }
+    };
+    static Unscripted unscripted;
+    installDialogs(unscripted);
 }
 
 TestEnvironment::TestEnvironment()

@@ -23,6 +23,10 @@ void prepareTestProcess();
 // application name. (A window test prepares the whole program instead.)
 void initTestApplication();
 
+// Makes a box that no TestEnvironment scripts end the test at once, with its
+// text, instead of waiting for a user who never comes.
+void failOnUnscriptedDialogs();
+
 // A shell that records what it was asked to open. With canOpen false it
 // stands for a system without a program for it (no xdg-open).
 class RecordingShell : public Shell {

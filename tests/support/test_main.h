@@ -11,7 +11,8 @@
 
 #define KORVELIN_TEST_APPLICATION(argc, argv)                                 \
     QApplication app(argc, argv);                                             \
-    korvelin::prepareApplication();
+    korvelin::prepareApplication();                                           \
+    korvelin::testing::failOnUnscriptedDialogs();
 #else
 #include <QCoreApplication>
 

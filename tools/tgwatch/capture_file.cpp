@@ -1,5 +1,9 @@
 #include "capture_file.h"
 
+#include "monitor/capture.h"
+
+#include <type_traits>
+
 namespace tgwatch {
 
 namespace {
@@ -20,11 +24,17 @@ QByteArray headerLine(QByteArray text)
 
 QByteArray captureBytes(const QString &argument, const QDateTime &time, const StatusFetch &fetch)
 {
+    const QByteArray header[] = {
+        "tgwatch status page capture (" + argument.toLatin1() + ')',
+        "Time: " + time.toUTC().toString(Qt::ISODate).toLatin1(),
+        "URL: " + fetch.shownUrl,
+        "Result: " + fetch.result,
+    };
+    // The tool drops exactly this many lines before the page.
+    static_assert(std::extent_v<decltype(header)> == korvelin::monitor::kCaptureHeaderLines);
     QByteArray bytes;
-    bytes += headerLine("tgwatch status page capture (" + argument.toLatin1() + ')');
-    bytes += headerLine("Time: " + time.toUTC().toString(Qt::ISODate).toLatin1());
-    bytes += headerLine("URL: " + fetch.shownUrl);
-    bytes += headerLine("Result: " + fetch.result);
+    for (const QByteArray &line : header)
+        bytes += headerLine(line);
     bytes += fetch.page;
     return bytes;
 }
