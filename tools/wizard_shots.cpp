@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +38,7 @@ void save(QWidget *widget, const QString &name)
     const QString path = QStringLiteral("%1/%2-%3.png").arg(g_out, name, g_suffix);
     widget->grab().save(path);
     std::printf("wrote %s\n", qPrintable(path));
+    std::fflush(stdout);
 }
 
 // The message boxes to come, in order: each is saved under its name (an
@@ -46,16 +48,13 @@ QStringList g_boxes;
 void answerBoxes()
 {
     auto *poll = new QTimer(qApp);
-    auto answered = std::make_shared<bool>(false);
+    // The box answered last; it is gone once its exec() has returned.
+    auto answered = std::make_shared<QPointer<QWidget>>();
     QObject::connect(poll, &QTimer::timeout, poll, [answered] {
         QWidget *box = QApplication::activeModalWidget();
-        if (!box) {
-            *answered = false;  // the last one has closed
+        if (!box || !answered->isNull() || g_boxes.isEmpty())
             return;
-        }
-        if (*answered || g_boxes.isEmpty())
-            return;
-        *answered = true;
+        *answered = box;
         const QString name = g_boxes.takeFirst();
         if (!name.isEmpty())
             save(box, name);
@@ -115,7 +114,7 @@ int main(int argc, char **argv)
         const char *name;
         QByteArray result;
     } failures[] = {
-        {"wizard-refused", "Result: failed: Couldn't connect to server (Connection refused)"},
+        {"wizard-refused", "Result: failed: Could not connect to server (Connection refused)"},
         {"wizard-401", "Result: failed: HTTP/1.1 401 Unauthorized"},
         {"wizard-404", "Result: failed: HTTP/1.1 404 Not Found"},
         {"wizard-timeout", "Result: failed: Connection timed out after 10001 milliseconds"},
