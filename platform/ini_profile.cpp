@@ -156,16 +156,10 @@ void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteAr
 void IniProfile::writeStrings(QByteArrayView section,
                               const QList<QPair<QByteArray, QByteArray>> &keysAndValues)
 {
+    IniChanges changes;
     for (const auto &[key, value] : keysAndValues)
-        checkWritable(section, key, value);
-    const std::optional<QByteArray> bytes = readBytes(m_path);
-    if (!bytes)
-        throw cannotWrite(m_fileName);
-    IniDocument document(*bytes);
-    for (const auto &[key, value] : keysAndValues)
-        document.writeString(section, key, value);
-    if (!writeFileAtomically(m_path, document.bytes()))
-        throw cannotWrite(m_fileName);
+        changes.writeString(section, key, value);
+    apply(changes);
 }
 
 void IniProfile::eraseSection(QByteArrayView section)
@@ -201,8 +195,11 @@ void IniProfile::apply(const IniChanges &changes)
             changed = true;
         }
     }
-    if (changed && !writeFileAtomically(m_path, document.bytes()))
+    if (!changed)
+        return;
+    if (!writeFileAtomically(m_path, document.bytes()))
         throw cannotWrite(m_fileName);
+    ini_cache::written(m_path, document.bytes());
 }
 
 void IniChanges::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)

@@ -637,13 +637,15 @@ private slots:
         QCOMPARE(w.markers(), QList<QByteArray>(4));
         QCOMPARE(w.page(), 0);
         QVERIFY(w.wizard.offlineText().isEmpty());
-        // The small profile still fitted and is whole; the old captures are
-        // gone, the new ones never came, and nothing half-written stayed.
+        // The small profile still fitted and is whole; the old offline
+        // capture is gone, the new one never came, the online step never ran
+        // (its old capture is left, never read), and nothing half-written
+        // stayed.
         QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""),
                  QByteArray("status.htm"));
         QCOMPARE(entriesOf(w.env.windowsDir()),
                  (QStringList{QStringLiteral("TgWatch.ini"), QStringLiteral("filler"),
-                              monitor::kExecutableName}));
+                              monitor::kExecutableName, monitor::kOnlineCapture}));
     }
 
     // --- A monitor that never ends ------------------------------------------
@@ -710,13 +712,13 @@ private slots:
                 ::kill(pid_t(pid), SIGKILL);
         });
 
-        for (int i = 0; i < detectPresses; ++i)
-            w.env.dialogs().answer(DialogButton::Ok);
+        w.env.dialogs().answer(DialogButton::Ok);
         whenRunning(1, [&] {
-            if (detectPresses == 1)
-                return closeWizard();
-            whenRunning(2, closeWizard);
-            click(w.wizard, QStringLiteral("BitBtn1"));
+            // While a capture runs Detect is disabled: a second press starts
+            // nothing.
+            if (detectPresses == 2)
+                click(w.wizard, QStringLiteral("BitBtn1"));
+            closeWizard();
         });
         QTimer::singleShot(0, &w.wizard, [&] { click(w.wizard, QStringLiteral("BitBtn1")); });
         click(form, QStringLiteral("BitBtn4"));  // returns when the wizard's modal run ends
@@ -726,10 +728,10 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(w.wizard.WizardResult, wizardResult);
         // Detect ended without a message and without loading anything.
-        QCOMPARE(w.env.dialogs().shownTexts(), QStringList(detectPresses, kOfflineWarning));
+        QCOMPARE(w.env.dialogs().shownTexts(), QStringList{kOfflineWarning});
         QVERIFY(w.wizard.offlineText().isEmpty());
         QCOMPARE(w.page(), 0);
-        QCOMPARE(pids().size(), 2 * detectPresses);
+        QCOMPARE(pids().size(), 2);
         for (qint64 pid : pids())
             QVERIFY2(!processRuns(pid), qPrintable(QString::number(pid)));
         QCOMPARE(processesRunningFrom(w.env.windowsDir()), QList<qint64>());

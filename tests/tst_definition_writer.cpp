@@ -3,13 +3,19 @@
 #include "support/window_driver.h"
 
 #include "catalogue/catalogue.h"
+#include "lang/lang.h"
 #include "platform/ini_profile.h"
 #include "platform/errors.h"
 #include "wizard/definition_writer.h"
 #include "wizard/twizard.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLineEdit>
+
+#include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +173,110 @@ private slots:
         QCOMPARE(catalogueFile.readString("Eigenbau 1", "IsStaticCheck", ""), QByteArray("wanip:0."));
         QCOMPARE(catalogueFile.readString("Eigenbau 1", "Release", ""),
                  "c" + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toLatin1());
+    }
+
+    // A value the catalogue cannot hold is named with its field, in the
+    // user's language, and nothing is written.
+    void refusedFieldIsNamed_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("line break in AfterIP")
+            << 6 << QStringLiteral("\r") << 1
+            << QStringLiteral("The field \"AfterIP\" holds a line break, which the catalogue cannot store. Please remove it.");
+        QTest::newRow("line break in the short name, German")
+            << 10 << QStringLiteral("Eig\nen") << 49
+            << QStringLiteral("Das Feld \"Kurzname\" enthält einen Zeilenumbruch, den der Katalog nicht speichern kann. Bitte entfernen Sie ihn.");
+        QTest::newRow("bracket in the name")
+            << 11 << QStringLiteral("Eigenbau [v2]") << 1
+            << QStringLiteral("The field \"Routertype / FW\" holds \"]\", which a name in the catalogue cannot hold. Please remove it.");
+        QTest::newRow("bracket in the name, German")
+            << 11 << QStringLiteral("Eigenbau [v2]") << 43
+            << QStringLiteral("Das Feld \"Routertyp / FW\" enthält \"]\", das ein Name im Katalog nicht enthalten kann. Bitte entfernen Sie es.");
+        QTest::newRow("line break in the disconnect command")
+            << 13 << QStringLiteral("telnet:[13]\n") << 1
+            << QStringLiteral("The field \"Disconnect\" holds a line break, which the catalogue cannot store. Please remove it.");
+    }
+
+    void refusedFieldIsNamed()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(int, country);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        ScopedLangCountry language(country);
+        const QByteArray before = "[Alt]\r\nBrand=a\r\n";
+        TestEnvironment::writeFile(catalogue::path(), before);
+        TWizard wizard;
+        for (int n = 5; n <= 12; ++n)
+            control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n))->setText(QStringLiteral("x"));
+        control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(field))->setText(text);
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        click(wizard, QStringLiteral("BitBtn3"));
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{message});
+        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Error);
+        QCOMPARE(TestEnvironment::readFile(catalogue::path()), before);
+        QCOMPARE(wizard.WizardResult, 0);
+        QVERIFY(wizard.isVisible());
+        wizard.hide();
+    }
+
+    // All 17 keys in one replace of the file: where the replace cannot be
+    // written the catalogue stays exactly as it was, never half a definition.
+    void insertIsAllOrNothing_data()
+    {
+        QTest::addColumn<qint64>("free");  // bytes left on a small file system; -1 read-only file
+        QTest::newRow("read-only catalogue") << -1LL;
+        QTest::newRow("no page free") << 0LL;
+        QTest::newRow("one page free") << 4096LL;
+        QTest::newRow("two pages free") << 8192LL;
+    }
+
+    void insertIsAllOrNothing()
+    {
+        QFETCH(qint64, free);
+        TestEnvironment env;
+        QTemporaryDir mountPoint;
+        QByteArray before = "[Alt]\r\nBrand=a\r\n";
+        // A catalogue of several pages, so a rewrite cannot fit in the room left.
+        for (int i = 0; i < 400; ++i)
+            before += "[Router " + QByteArray::number(i) + "]\r\nBrand=b\r\nBeforeIP=<td>WAN</td><td>\r\n";
+        QString path = catalogue::path();
+        bool mounted = false;
+        if (free >= 0) {
+            const QByteArray options = "size=64k,mode=0755";
+            mounted = ::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0,
+                              options.constData()) == 0;
+            if (!mounted)
+                QSKIP("mounting a small file system needs the right to mount");
+            path = mountPoint.filePath(QStringLiteral("Routers.ini"));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                ::umount2(QFile::encodeName(mountPoint.path()).constData(), MNT_DETACH);
+        });
+        TestEnvironment::writeFile(path, before);
+        if (free < 0) {
+            QFile::setPermissions(path, QFile::ReadOwner);
+        } else {
+            // Fill what is left but `free` bytes.
+            QFile filler(mountPoint.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray page(4096, 'f');
+            while (filler.write(page) == page.size() && filler.flush()) {
+            }
+            filler.close();
+            filler.resize(qMax<qint64>(0, filler.size() - free));
+        }
+        IniProfile catalogueFile(path);
+        const auto keys = definitionKeys(fields(QStringLiteral("xDSL"), QStringLiteral("x")), kToday);
+        QVERIFY_THROWS_EXCEPTION(PlatformError, catalogueFile.writeStrings("Eigenbau 1", keys));
+        QCOMPARE(TestEnvironment::readFile(path), before);
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden).size(), free < 0 ? 1 : 2);
     }
 
     void failedInsertKeepsTheWizardOpen()

@@ -181,7 +181,7 @@ private slots:
             << QByteArray("cgi-bin/webcm?getpage=../html/status.htm&var:lang=de")
             << QByteArray("/cgi-bin/webcm?getpage=../html/status.htm&var:lang=de");
         QTest::newRow("high byte percent-encoded") << QByteArray("st\xe4tus.htm")
-                                                   << QByteArray("/st%e4tus.htm");
+                                                   << QByteArray("/st%E4tus.htm");
     }
 
     void statusSiteIsThePath()

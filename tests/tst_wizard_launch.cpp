@@ -86,6 +86,47 @@ private slots:
         QCOMPARE(w.wizard.WizardResult, 0);
     }
 
+    // After an insert the main window scrolls its list to the new entry at
+    // the end. The selection stays where it was.
+    void insertedEntryIsScrolledTo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new section") << QStringLiteral("Zuletzt eingefügt");
+        QTest::newRow("name with blanks around it") << QStringLiteral(" Zuletzt ");
+    }
+
+    void insertedEntryIsScrolledTo()
+    {
+        QFETCH(QString, name);
+        const int row = 2 + 300;
+        TestEnvironment env;
+        QByteArray catalogueBytes;
+        for (int i = 0; i < 300; ++i)
+            catalogueBytes += "[Router " + QByteArray::number(i) + "]\r\nBrand=x\r\n";
+        TestEnvironment::writeFile(catalogue::path(), catalogueBytes);
+        env.dialogs().answer(DialogButton::No);  // keep the catalogue at start
+        TForm1 form;
+        TWizard wizard;
+        form.setWizard(&wizard);
+        QVERIFY(showWindow(form));
+        auto *list = control<QListWidget>(form, QStringLiteral("ListView1"));
+        clickEntry(list, 3);
+        list->scrollToItem(list->item(0));
+
+        QTimer::singleShot(0, &wizard, [&] {
+            const auto edit = [&](int n) { return control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n)); };
+            for (int n = 5; n <= 12; ++n)
+                edit(n)->setText(QStringLiteral("x"));
+            edit(11)->setText(name);
+            click(wizard, QStringLiteral("BitBtn3"));
+        });
+        click(form, QStringLiteral("BitBtn4"));
+        QCOMPARE(wizard.WizardResult, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), row + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->rect().contains(list->visualItemRect(list->item(row))), 5000);
+        QCOMPARE(list->currentRow(), 3);
+    }
+
     void cancelReloadsAndStopsTheTimer()
     {
         Windows w;
