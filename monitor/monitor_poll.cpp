@@ -3,6 +3,7 @@
 #include "lang/lang.h"
 #include "monitor/lan_ip.h"
 #include "platform/ansi.h"
+#include "platform/http_address.h"
 #include "platform/ini_document.h"
 
 #include <cstring>
@@ -86,21 +87,7 @@ bool isUsableRouterAddress(const QString &address)
 
 QByteArray encodedPath(QByteArrayView path)
 {
-    QByteArray out;
-    out.reserve(path.size());
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^'
-            || c == '`' || c == '{' || c == '|' || c == '}') {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
+    return http::percentEncodedPath(path);
 }
 
 QList<QByteArray> systemLocalAddresses()
