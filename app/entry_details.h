@@ -9,9 +9,9 @@ class IniDocument;
 
 // What the main window shows about a catalogue entry.
 struct EntryDetails {
-    QString label;     // the detail label's text (release date with prefix)
-    QString hint;      // the list's tooltip
-    bool userMade = false;  // made with the wizard: Send is offered
+    QString label;         // the detail label's text (release date with prefix)
+    QString hint;          // the list's tooltip
+    bool userMade = false; // made with the wizard: Send is offered
 };
 
 // "c11.01.2002" becomes the created prefix and "11.01.2002", "u..." the
@@ -20,7 +20,6 @@ QString releaseLabel(const QByteArray &release);
 
 // The details of the section named like the entry, from one read of the
 // catalogue. A missing section or key reads as empty.
-EntryDetails catalogueEntryDetails(const IniDocument &catalogue,
-                                   const QString &caption);
+EntryDetails catalogueEntryDetails(const IniDocument &catalogue, const QString &caption);
 
 } // namespace korvelin

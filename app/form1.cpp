@@ -34,8 +34,7 @@ namespace {
 // Said where no program could be started for a document or a web address
 // (on Linux: xdg-open missing), so that a click is never met with nothing;
 // the path or address lets the user open it by hand.
-void tellNothingCouldOpen(const QString &englishWhat, const QString &germanWhat,
-                          const QString &pathOrAddress)
+void tellNothingCouldOpen(const QString &englishWhat, const QString &germanWhat, const QString &pathOrAddress)
 {
     dialog::notice(LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
                    LangText(QStringLiteral("No program could be started to open ") + englishWhat
@@ -67,8 +66,8 @@ TForm1::TForm1(QWidget *parent)
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(ui->ListView1, &QListWidget::itemClicked, this, &TForm1::ListView1Click);
-    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged,
-            this, &TForm1::ListView1SelectItem);
+    connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::ListView1SelectItem);
     ui->ListView1->viewport()->installEventFilter(this);
 
     runHandler([this] { FormCreate(); });
@@ -92,10 +91,11 @@ void TForm1::FormCreate()
     ui->Label5->clear();
 
     if (monitor::isRunning()) {
-        dialog::notice(
-            LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
-            LangText(QStringLiteral("Trellgate-Monitor is running!\r\rChanges will take effect after restart of Trellgate-Monitor."),
-                     QStringLiteral("Der Trellgate-Monitor läuft gerade!\r\rÄnderungen werden erst nach einem Neustart des Trellgate-Monitor wirksam.")));
+        dialog::notice(LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
+                       LangText(QStringLiteral("Trellgate-Monitor is running!\r\rChanges will take effect "
+                                               "after restart of Trellgate-Monitor."),
+                                QStringLiteral("Der Trellgate-Monitor läuft gerade!\r\rÄnderungen werden "
+                                               "erst nach einem Neustart des Trellgate-Monitor wirksam.")));
     }
 
     ui->BitBtn1->setText(LangText(QStringLiteral("&Aktivate"), QStringLiteral("&Aktivieren")));
@@ -113,8 +113,12 @@ void TForm1::FormCreate()
     if (catalogue::byteOrderMarkHidesFirstDefinition()) {
         dialog::notice(
             LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
-            LangText(QStringLiteral("Routers.ini was saved as UTF-8 with a byte order mark, so its first routerdefinition can not be read.\r\rPlease save it again as ANSI (Windows-1252) without byte order mark."),
-                     QStringLiteral("Routers.ini wurde als UTF-8 mit Byte-Order-Mark gespeichert, daher kann die erste Routerdefinition nicht gelesen werden.\r\rBitte speichern Sie die Datei erneut als ANSI (Windows-1252) ohne Byte-Order-Mark.")));
+            LangText(QStringLiteral("Routers.ini was saved as UTF-8 with a byte order mark, so its first "
+                                    "routerdefinition can not be read.\r\rPlease save it again as ANSI "
+                                    "(Windows-1252) without byte order mark."),
+                     QStringLiteral("Routers.ini wurde als UTF-8 mit Byte-Order-Mark gespeichert, daher kann "
+                                    "die erste Routerdefinition nicht gelesen werden.\r\rBitte speichern Sie "
+                                    "die Datei erneut als ANSI (Windows-1252) ohne Byte-Order-Mark.")));
     }
 
     MyLoadRouters();
@@ -122,12 +126,14 @@ void TForm1::FormCreate()
 
 QString TForm1::MyVersion()
 {
-    const std::optional<FileVersion> version =
-        fileVersionOf(QCoreApplication::applicationFilePath());
+    const std::optional<FileVersion> version = fileVersionOf(QCoreApplication::applicationFilePath());
     if (!version)
         return QStringLiteral("0.0.0.0");
     return QStringLiteral("%1.%2.%3.%4")
-        .arg((*version)[0]).arg((*version)[1]).arg((*version)[2]).arg((*version)[3]);
+        .arg((*version)[0])
+        .arg((*version)[1])
+        .arg((*version)[2])
+        .arg((*version)[3]);
 }
 
 void TForm1::MyLoadRouters()
@@ -189,8 +195,7 @@ void TForm1::showSend(bool userMade)
     ui->BitBtn5->setEnabled(userMade && m_waitingUploads == 0);
 }
 
-void TForm1::ListView1SelectItem(const QItemSelection &selected,
-                                 const QItemSelection &deselected)
+void TForm1::ListView1SelectItem(const QItemSelection &selected, const QItemSelection &deselected)
 {
     // The entry losing the selection first, then the one gaining it.
     for (const QModelIndex &index : deselected.indexes())
@@ -212,16 +217,20 @@ void TForm1::BitBtn1Click()
     const int index = ui->ListView1->row(selected.first());
     const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
 
-    if (!dialog::confirm(LangText(QStringLiteral("Do you really want to activate ") + quoted + QLatin1Char('?'),
-                                  QStringLiteral("Wollen Sie ") + quoted + QStringLiteral(" wirklich aktivieren?"))))
+    if (!dialog::confirm(
+            LangText(QStringLiteral("Do you really want to activate ") + quoted + QLatin1Char('?'),
+                     QStringLiteral("Wollen Sie ") + quoted + QStringLiteral(" wirklich aktivieren?"))))
         return;
 
     runHandler([&] {
         activateEntry(index, toAnsi(caption));
-        dialog::notice(LangText(QStringLiteral("Finished"), QStringLiteral("Fertig")),
-                       quoted + QLatin1Char(' ')
-                           + LangText(QStringLiteral("is active!\r\rChanges will take effect after restart of Trellgate-Monitor."),
-                                      QStringLiteral("ist aktiv!\r\rÄnderungen werden erst nach einem Neustart des Trellgate-Monitor wirksam.")));
+        dialog::notice(
+            LangText(QStringLiteral("Finished"), QStringLiteral("Fertig")),
+            quoted + QLatin1Char(' ')
+                + LangText(QStringLiteral(
+                               "is active!\r\rChanges will take effect after restart of Trellgate-Monitor."),
+                           QStringLiteral("ist aktiv!\r\rÄnderungen werden erst nach einem Neustart des "
+                                          "Trellgate-Monitor wirksam.")));
         close();
     });
 }
@@ -247,9 +256,12 @@ void TForm1::BitBtn4Click()
 {
     if (monitor::isRunning()) {
         // An information icon, although the title says "Error".
-        dialog::notice(LangText(QStringLiteral("Error"), QStringLiteral("Fehler")),
-                       LangText(QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before creating a new routerdefinition."),
-                                QStringLiteral("Der Trellgate-Monitor läuft gerade!\r\rBitte beenden Sie Trellgate-Monitor bevor Sie eine neue Routerdefinition erstellen.")));
+        dialog::notice(
+            LangText(QStringLiteral("Error"), QStringLiteral("Fehler")),
+            LangText(QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before "
+                                    "creating a new routerdefinition."),
+                     QStringLiteral("Der Trellgate-Monitor läuft gerade!\r\rBitte beenden Sie "
+                                    "Trellgate-Monitor bevor Sie eine neue Routerdefinition erstellen.")));
         return;
     }
     if (!m_wizard)
@@ -318,8 +330,7 @@ void TForm1::Image1Click()
 {
     const QString address = settings::webLink();
     if (!shell().open(address))
-        tellNothingCouldOpen(QStringLiteral("this web address"), QStringLiteral("diese Webadresse"),
-                             address);
+        tellNothingCouldOpen(QStringLiteral("this web address"), QStringLiteral("diese Webadresse"), address);
 }
 
 void TForm1::ListView1Click()

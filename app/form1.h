@@ -48,18 +48,16 @@ public:
     // The 16x16 pictures of the router list.
     const QList<QIcon> &ImageList1() const { return m_imageList; }
 
-
 public slots:
-    void BitBtn1Click();  // Activate
-    void BitBtn2Click();  // Exit
-    void BitBtn3Click();  // Info
-    void BitBtn4Click();  // New
-    void BitBtn5Click();  // Send
+    void BitBtn1Click(); // Activate
+    void BitBtn2Click(); // Exit
+    void BitBtn3Click(); // Info
+    void BitBtn4Click(); // New
+    void BitBtn5Click(); // Send
     void Timer1Timer();
-    void Image1Click();   // web link
+    void Image1Click(); // web link
     void ListView1Click();
-    void ListView1SelectItem(const QItemSelection &selected,
-                             const QItemSelection &deselected);
+    void ListView1SelectItem(const QItemSelection &selected, const QItemSelection &deselected);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

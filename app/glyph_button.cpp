@@ -31,8 +31,7 @@ void GlyphButton::paintEvent(QPaintEvent *event)
     painter.drawControl(QStyle::CE_PushButton, option);
 
     const QSize glyph = iconSize();
-    const QRect glyphRect(m_glyphMargin, (height() - glyph.height()) / 2,
-                          glyph.width(), glyph.height());
+    const QRect glyphRect(m_glyphMargin, (height() - glyph.height()) / 2, glyph.width(), glyph.height());
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon().paint(&painter, glyphRect, Qt::AlignCenter, mode);
 
@@ -40,8 +39,8 @@ void GlyphButton::paintEvent(QPaintEvent *event)
     textRect.setLeft(glyphRect.right() + 1);
     if (isDown())
         textRect.translate(1, 1);
-    painter.drawItemText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic,
-                         palette(), isEnabled(), text(), QPalette::ButtonText);
+    painter.drawItemText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), text(),
+                         QPalette::ButtonText);
 }
 
 } // namespace korvelin

@@ -10,33 +10,23 @@ namespace korvelin::routerlist {
 namespace {
 
 struct BrandRow {
-    std::array<const char *, 2> keywords;  // second may be null
+    std::array<const char *, 2> keywords; // second may be null
     int image;
 };
 
 // Searched in this order; the first row with a matching keyword wins, so a
 // caption naming two brands gets the earlier row's picture.
 constexpr std::array<BrandRow, 21> kBrandRows{{
-    {{"zek ", "zek-"}, 0},
-    {{"elsa", "lancom"}, 3},
-    {{"linksys", nullptr}, 4},
-    {{"netgear", nullptr}, 5},
-    {{"nexland", nullptr}, 6},
-    {{"telekom", "teledat"}, 7},
-    {{"zyxel", nullptr}, 8},
-    {{"3com", nullptr}, 9},
-    {{"cisco", nullptr}, 10},
-    {{"allnet", nullptr}, 11},
-    {{"edimax", nullptr}, 12},
-    {{"dlink", "d-link"}, 13},
-    {{"bintec", nullptr}, 14},
-    {{"longshine", nullptr}, 15},
-    {{"draytek", nullptr}, 16},
-    {{"usrobotics", "us-robotics"}, 17},
-    {{"umax", nullptr}, 18},
-    {{"watchguard", nullptr}, 19},
-    {{"amit", nullptr}, 20},
-    {{"allied", nullptr}, 21},
+    {{"zek ", "zek-"}, 0},           {{"elsa", "lancom"}, 3},
+    {{"linksys", nullptr}, 4},       {{"netgear", nullptr}, 5},
+    {{"nexland", nullptr}, 6},       {{"telekom", "teledat"}, 7},
+    {{"zyxel", nullptr}, 8},         {{"3com", nullptr}, 9},
+    {{"cisco", nullptr}, 10},        {{"allnet", nullptr}, 11},
+    {{"edimax", nullptr}, 12},       {{"dlink", "d-link"}, 13},
+    {{"bintec", nullptr}, 14},       {{"longshine", nullptr}, 15},
+    {{"draytek", nullptr}, 16},      {{"usrobotics", "us-robotics"}, 17},
+    {{"umax", nullptr}, 18},         {{"watchguard", nullptr}, 19},
+    {{"amit", nullptr}, 20},         {{"allied", nullptr}, 21},
     {{"standleitung", nullptr}, 22},
 }};
 
@@ -56,7 +46,7 @@ QByteArray lowerAsciiLetters(QByteArrayView text)
 QString defaultEntryCaption()
 {
     return QStringLiteral("ZEK-Trellgate ")
-           + LangText(QStringLiteral("(default)"), QStringLiteral("(Standart)"));
+        + LangText(QStringLiteral("(default)"), QStringLiteral("(Standart)"));
 }
 
 QString directEntryCaption()

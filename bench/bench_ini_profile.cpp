@@ -40,9 +40,9 @@ namespace {
 constexpr const char *kKey = "IsOnlineCheck";
 
 struct Setup {
-    QString catalogue;   // read by the read benchmarks, never written
-    QString writable;    // a copy for the write benchmark
-    QByteArray section;  // the tenth section from the end
+    QString catalogue;  // read by the read benchmarks, never written
+    QString writable;   // a copy for the write benchmark
+    QByteArray section; // the tenth section from the end
 };
 
 Setup g_setup;
@@ -171,17 +171,14 @@ void compareWithConfigparser(const MedianReporter &reporter)
 {
     std::printf("\nconfigparser on the same file (median of its own repeats):\n");
     std::fflush(stdout);
-    const std::string output = commandOutput(
-        "python3 " + shellQuoted(scriptPath("ini_configparser.py")) + " "
-        + shellQuoted(g_setup.catalogue));
-    const QJsonObject python =
-        QJsonDocument::fromJson(QByteArray::fromStdString(output)).object();
+    const std::string output = commandOutput("python3 " + shellQuoted(scriptPath("ini_configparser.py")) + " "
+                                             + shellQuoted(g_setup.catalogue));
+    const QJsonObject python = QJsonDocument::fromJson(QByteArray::fromStdString(output)).object();
     if (python.isEmpty()) {
         std::printf("  configparser did not run\n");
         return;
     }
-    std::printf("  %-14s %10s %16s %22s\n", "", "ours ms", "configparser ms",
-                "configparser / ours");
+    std::printf("  %-14s %10s %16s %22s\n", "", "ours ms", "configparser ms", "configparser / ours");
     const std::pair<const char *, const char *> rows[] = {{"listSections", "sections"},
                                                           {"readValue", "read"}};
     for (const auto &[ours, theirs] : rows) {
@@ -228,8 +225,8 @@ int main(int argc, char **argv)
     g_setup.catalogue = options.catalogue;
     if (g_setup.catalogue.isEmpty()) {
         g_setup.catalogue = scratch.filePath(QStringLiteral("Routers.ini"));
-        const std::string command = "python3 " + shellQuoted(scriptPath("make_catalogue.py"))
-                                    + " " + shellQuoted(g_setup.catalogue);
+        const std::string command =
+            "python3 " + shellQuoted(scriptPath("make_catalogue.py")) + " " + shellQuoted(g_setup.catalogue);
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "make_catalogue.py failed; pass --catalogue=PATH\n");
             return 1;

@@ -32,11 +32,16 @@ namespace {
 QString g_original;  // never written
 QString g_catalogue; // the copy each repetition inserts into
 
-const korvelin::wizard::DefinitionFields kFields{
-    QStringLiteral("<tr><td>WAN IP</td><td>"), QStringLiteral("<"),
-    QStringLiteral("<tr><td>WAN IP</td><td>0.0.0.0"), QStringLiteral("<tr><td>"),
-    QStringLiteral("status.htm"), QStringLiteral("Testbox"), QStringLiteral("Testbox 3000 (FW 1.0)"),
-    QStringLiteral("www.example.com"), QStringLiteral("cgi-bin/hangup"), QStringLiteral("xDSL")};
+const korvelin::wizard::DefinitionFields kFields{QStringLiteral("<tr><td>WAN IP</td><td>"),
+                                                 QStringLiteral("<"),
+                                                 QStringLiteral("<tr><td>WAN IP</td><td>0.0.0.0"),
+                                                 QStringLiteral("<tr><td>"),
+                                                 QStringLiteral("status.htm"),
+                                                 QStringLiteral("Testbox"),
+                                                 QStringLiteral("Testbox 3000 (FW 1.0)"),
+                                                 QStringLiteral("www.example.com"),
+                                                 QStringLiteral("cgi-bin/hangup"),
+                                                 QStringLiteral("xDSL")};
 
 void restore(benchmark::State &state)
 {
@@ -94,7 +99,7 @@ int main(int argc, char **argv)
     if (g_original.isEmpty()) {
         g_original = scratch.filePath(QStringLiteral("original.ini"));
         const std::string command = "python3 '" + scriptPath("make_catalogue.py").toStdString() + "' '"
-                                    + g_original.toStdString() + "'";
+            + g_original.toStdString() + "'";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "make_catalogue.py failed; pass --catalogue=PATH\n");
             return 1;

@@ -28,7 +28,8 @@ QByteArray page100k()
     int row = 0;
     while (page.size() < 100 * 1024 - 200) {
         page += "<tr><td class=lbl>Counter " + QByteArray::number(row)
-            + "</td><td class=val>1234567 packets, 10.0.0." + QByteArray::number(row % 250) + "</td></tr>\r\n";
+            + "</td><td class=val>1234567 packets, 10.0.0." + QByteArray::number(row % 250)
+            + "</td></tr>\r\n";
         ++row;
     }
     page += "<tr><td>Status</td><td class=val>online</td></tr>\r\n"
@@ -39,10 +40,11 @@ QByteArray page100k()
 RouterDefinition definition()
 {
     return definitionFromSection(
-        IniDocument("[Trellgate]\r\nBeforeIP=<td class=lbl>WAN IP</td><td class=val>\r\nAfterIP=<\r\n"
-                    "NotOnlineCheck=<td class=val>offline</td>\r\nIsOnlineCheck=<td class=val>online</td>\r\n"
-                    "IsDSLCheck=PPPoE\r\nIsStaticCheck=~~\r\nIsDynamicCheck=~~\r\nIsDialing=dialing\r\n"
-                    "IsError=dialupfail\r\nIsDynamicReconf=reconfiguring...\r\nIsUnreachCheck=unreachable\r\n"),
+        IniDocument(
+            "[Trellgate]\r\nBeforeIP=<td class=lbl>WAN IP</td><td class=val>\r\nAfterIP=<\r\n"
+            "NotOnlineCheck=<td class=val>offline</td>\r\nIsOnlineCheck=<td class=val>online</td>\r\n"
+            "IsDSLCheck=PPPoE\r\nIsStaticCheck=~~\r\nIsDynamicCheck=~~\r\nIsDialing=dialing\r\n"
+            "IsError=dialupfail\r\nIsDynamicReconf=reconfiguring...\r\nIsUnreachCheck=unreachable\r\n"),
         "Trellgate");
 }
 

@@ -40,16 +40,17 @@ QByteArray bigCatalogue()
     text.reserve(kSections * 1000);
     for (int i = 0; i < kSections; ++i) {
         text += "[Router " + QByteArray::number(i) + " Netgear FR-" + QByteArray::number(i % 997) + " (FW 1."
-                + QByteArray::number(i % 50) + ")]\r\n";
-        text += "Author=autor" + QByteArray::number(i) + "@orvane.example\r\nRelease=u02.09.2001\r\nBrand=Router"
-                + QByteArray::number(i) + "\r\nDomain=www.netgear.example\r\n"
-                "xDSLConnect=cgi-bin/dial?RC=@&A=H&M=0&T=2000\r\nxDSLDisconnect=cgi-bin/dial?RC=@&A=H&M=1\r\n"
-                "ModemConnect=none\r\nModemDisconnect=none\r\nStatusSite=status.htm\r\n"
-                "BeforeIP=<td class=\"label\">WAN IP Address</td><td class=\"value\">\r\nAfterIP=<\r\n"
-                "NotOnlineCheck=<td class=\"value\">0.0.0.0\r\nIsOnlineCheck=<td clas\r\nIsDSLCheck=PPPoE\r\n"
-                "IsStaticCheck=~~\r\nIsDynamicCheck=~~\r\nIsDynamicOffline=<td class=\"value\">0.0.0.0\r\n"
-                "IsDynamicReconf=reconfiguring...\r\nIsUnreachCheck=unreachable\r\nIsDialing=dialing\r\n"
-                "IsError=dialupfail\r\nDHCPFixed=1\r\n";
+            + QByteArray::number(i % 50) + ")]\r\n";
+        text += "Author=autor" + QByteArray::number(i)
+            + "@orvane.example\r\nRelease=u02.09.2001\r\nBrand=Router" + QByteArray::number(i)
+            + "\r\nDomain=www.netgear.example\r\n"
+              "xDSLConnect=cgi-bin/dial?RC=@&A=H&M=0&T=2000\r\nxDSLDisconnect=cgi-bin/dial?RC=@&A=H&M=1\r\n"
+              "ModemConnect=none\r\nModemDisconnect=none\r\nStatusSite=status.htm\r\n"
+              "BeforeIP=<td class=\"label\">WAN IP Address</td><td class=\"value\">\r\nAfterIP=<\r\n"
+              "NotOnlineCheck=<td class=\"value\">0.0.0.0\r\nIsOnlineCheck=<td clas\r\nIsDSLCheck=PPPoE\r\n"
+              "IsStaticCheck=~~\r\nIsDynamicCheck=~~\r\nIsDynamicOffline=<td class=\"value\">0.0.0.0\r\n"
+              "IsDynamicReconf=reconfiguring...\r\nIsUnreachCheck=unreachable\r\nIsDialing=dialing\r\n"
+              "IsError=dialupfail\r\nDHCPFixed=1\r\n";
         if (i % 10 == 0)
             text += "NewINI=True\r\n";
     }
@@ -66,7 +67,8 @@ struct Fixture {
     Fixture()
     {
         qputenv("WINDIR", QFile::encodeName(dir.filePath(QStringLiteral("windows"))));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("config")));
         program = std::make_unique<ScopedProgramDirectory>(dir.path());
         QFile file(catalogue::path());
         file.open(QIODevice::WriteOnly);

@@ -12,42 +12,37 @@ namespace korvelin::bench {
 
 inline QByteArray randomAddress(QRandomGenerator &random)
 {
-    return QByteArray::number(random.bounded(256)) + '.' + QByteArray::number(random.bounded(256))
-        + '.' + QByteArray::number(random.bounded(256)) + '.'
-        + QByteArray::number(random.bounded(256));
+    return QByteArray::number(random.bounded(256)) + '.' + QByteArray::number(random.bounded(256)) + '.'
+        + QByteArray::number(random.bounded(256)) + '.' + QByteArray::number(random.bounded(256));
 }
 
 inline QByteArray statusPageRow(QRandomGenerator &random)
 {
     switch (random.bounded(8)) {
-    case 0:
-        return "<tr><td>WAN IP</td><td>" + randomAddress(random) + "</td></tr>\r\n";
+    case 0: return "<tr><td>WAN IP</td><td>" + randomAddress(random) + "</td></tr>\r\n";
     case 1:
-        return "<tr><td>" + randomAddress(random) + "</td><td>255.255.255.0</td><td>"
-            + randomAddress(random) + "</td></tr>\r\n";
-    case 2:
-        return "<td>0.0.0.0</td><td>0.0.0.0</td>\r\n";
+        return "<tr><td>" + randomAddress(random) + "</td><td>255.255.255.0</td><td>" + randomAddress(random)
+            + "</td></tr>\r\n";
+    case 2: return "<td>0.0.0.0</td><td>0.0.0.0</td>\r\n";
     case 3:
         return "<tr><td>Firmware</td><td>" + QByteArray::number(random.bounded(10)) + '.'
-            + QByteArray::number(random.bounded(100)) + '.'
-            + QByteArray::number(random.bounded(1000)) + "</td></tr>\r\n";
+            + QByteArray::number(random.bounded(100)) + '.' + QByteArray::number(random.bounded(1000))
+            + "</td></tr>\r\n";
     case 4:
         return "<tr><td>Bytes</td><td>" + QByteArray::number(random.generate64() >> 8) + '.'
             + QByteArray::number(random.generate64() >> 8) + "</td></tr>\r\n";
     case 5:
-        return "<td>" + QByteArray::number(random.bounded(100)) + '.'
-            + QByteArray::number(random.bounded(10)) + " Mbit/s</td><td>"
-            + QByteArray::number(random.bounded(100)) + '.'
+        return "<td>" + QByteArray::number(random.bounded(100)) + '.' + QByteArray::number(random.bounded(10))
+            + " Mbit/s</td><td>" + QByteArray::number(random.bounded(100)) + '.'
             + QByteArray::number(random.bounded(10)) + " dB</td>\r\n";
     case 6:
-        return "<td>" + QByteArray::number(random.bounded(10)) + '.'
-            + QByteArray::number(random.bounded(10)) + '.' + QByteArray::number(random.bounded(10))
-            + '.' + QByteArray::number(random.bounded(10)) + '.'
-            + QByteArray::number(random.bounded(10)) + '.' + QByteArray::number(random.bounded(10))
+        return "<td>" + QByteArray::number(random.bounded(10)) + '.' + QByteArray::number(random.bounded(10))
+            + '.' + QByteArray::number(random.bounded(10)) + '.' + QByteArray::number(random.bounded(10))
+            + '.' + QByteArray::number(random.bounded(10)) + '.' + QByteArray::number(random.bounded(10))
             + "</td>\r\n";
     default:
-        return "<tr><td>DNS</td><td>" + randomAddress(random) + "</td><td>"
-            + randomAddress(random) + "</td></tr>\r\n";
+        return "<tr><td>DNS</td><td>" + randomAddress(random) + "</td><td>" + randomAddress(random)
+            + "</td></tr>\r\n";
     }
 }
 
@@ -73,8 +68,7 @@ inline QByteArray makeScatteredCapture(qsizetype bytes, quint32 seed = 2)
     page.reserve(bytes + 64);
     while (page.size() < bytes) {
         page += "<td>" + QByteArray::number(random.bounded(1000)) + '.'
-            + QByteArray::number(random.bounded(1000)) + "x."
-            + QByteArray::number(random.bounded(1000)) + '.'
+            + QByteArray::number(random.bounded(1000)) + "x." + QByteArray::number(random.bounded(1000)) + '.'
             + QByteArray::number(random.bounded(1000)) + "</td>";
     }
     page.truncate(bytes);

@@ -19,13 +19,14 @@ const QString kNoVersion = QStringLiteral("#");
 
 void provision(const QString &toolVersion)
 {
-    const QString recorded =
-        TrellgateKey::readString(monitor::kToolVersionValue).value_or(kNoVersion);
+    const QString recorded = TrellgateKey::readString(monitor::kToolVersionValue).value_or(kNoVersion);
 
     if (QFile::exists(path()) && toolVersion != recorded) {
         const bool replace = dialog::confirm(LangText(
-            QStringLiteral("An old routerdefinition was found!\r\rDo you want to overwrite the old routerdefinition?"),
-            QStringLiteral("Eine alte Routerdefinition wurde gefunden!\r\rWollen Sie die alte Routerdefinition überschreiben?")));
+            QStringLiteral(
+                "An old routerdefinition was found!\r\rDo you want to overwrite the old routerdefinition?"),
+            QStringLiteral("Eine alte Routerdefinition wurde gefunden!\r\rWollen Sie die alte "
+                           "Routerdefinition überschreiben?")));
         // A catalogue that cannot be deleted is simply kept.
         if (replace)
             QFile::remove(path());

@@ -38,8 +38,8 @@ struct ModelAnswer {
     int status = 0;
     QByteArray reason;
     QList<QPair<QByteArray, QByteArray>> headers;
-    bool complete = false;       // the empty line after the header lines came
-    qsizetype headerSize = 0;    // bytes up to and including that empty line
+    bool complete = false;    // the empty line after the header lines came
+    qsizetype headerSize = 0; // bytes up to and including that empty line
     std::optional<qsizetype> contentLength;
     QByteArray body;
 };
@@ -62,11 +62,9 @@ ModelAnswer modelAnswer(const QByteArray &bytes)
     }
 
     ModelAnswer answer;
-    static const QRegularExpression statusPattern(
-        QStringLiteral("\\AHTTP/[^ ]* +([0-9]{3})(?: (.*))?\\z"),
-        QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match =
-        statusPattern.match(QString::fromLatin1(lines.value(0)));
+    static const QRegularExpression statusPattern(QStringLiteral("\\AHTTP/[^ ]* +([0-9]{3})(?: (.*))?\\z"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = statusPattern.match(QString::fromLatin1(lines.value(0)));
     if (!match.hasMatch()) {
         answer.body = bytes;
         return answer;
@@ -114,8 +112,8 @@ std::optional<qsizetype> modelAnswerSize(const ModelAnswer &answer)
 
 QByteArray shown(const http::Answer &answer)
 {
-    QByteArray text = "  status " + QByteArray::number(answer.status) + " reason \""
-        + printable(answer.reason) + "\"\n";
+    QByteArray text =
+        "  status " + QByteArray::number(answer.status) + " reason \"" + printable(answer.reason) + "\"\n";
     for (const auto &[name, value] : answer.headers)
         text += "  header \"" + printable(name) + "\": \"" + printable(value) + "\"\n";
     return text + "  body \"" + printable(answer.body) + "\"\n";
@@ -160,21 +158,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // every longer prefix tells the same; the answer cut at that size reads
     // like the whole answer.
     std::optional<qsizetype> known;
-    for (qsizetype cut : {qsizetype(0), qsizetype(1), bytes.size() / 4, bytes.size() / 2,
-                          bytes.size() - 2, bytes.size() - 1, bytes.size()}) {
+    for (qsizetype cut : {qsizetype(0), qsizetype(1), bytes.size() / 4, bytes.size() / 2, bytes.size() - 2,
+                          bytes.size() - 1, bytes.size()}) {
         if (cut < 0 || cut > bytes.size())
             continue;
         const std::optional<qsizetype> atCut = http::answerSize(bytes.first(cut));
         FUZZ_CHECK(!known || atCut == known,
-                   context() + "at " + QByteArray::number(cut) + ": " + shown(atCut) + ", before: "
-                       + shown(known));
+                   context() + "at " + QByteArray::number(cut) + ": " + shown(atCut)
+                       + ", before: " + shown(known));
         if (atCut)
             known = atCut;
     }
     if (total && *total <= bytes.size()) {
         const http::Answer cut = http::parseAnswer(bytes.first(*total));
-        FUZZ_CHECK(cut.status == answer.status && cut.reason == answer.reason
-                       && cut.headers == answer.headers && cut.body == answer.body,
+        FUZZ_CHECK(cut.status == answer.status && cut.reason == answer.reason && cut.headers == answer.headers
+                       && cut.body == answer.body,
                    context() + "cut at " + QByteArray::number(*total) + ":\n" + shown(cut));
     }
     return 0;

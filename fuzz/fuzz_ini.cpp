@@ -35,14 +35,27 @@ constexpr int kMaxOperations = 12;
 
 // Names that sit on the edges of the rules.
 const QByteArray kOddNames[] = {
-    "", " ", "\t", "a b", "#h", ";c", " ;c", "[x", "x]", "k=v", "\"q\"", "NewINI", "newini",
-    QByteArray("\0", 1), "\xE4", "\xC4", "[]", "=",
+    "",     " ",    "\t",  "a b",   "#h",     ";c",     " ;c",
+    "[x",   "x]",   "k=v", "\"q\"", "NewINI", "newini", QByteArray("\0", 1),
+    "\xE4", "\xC4", "[]",  "=",
 };
 
 // Values that sit on the edges of the read rule.
 const QByteArray kOddValues[] = {
-    "", " ", "  v  ", "\t", "\"v\"", "'v'", "\"", "\"v'", "\" v \"", "''", "a=b;c", "[x]",
-    QByteArray("a\0b", 3), " \"v\" ",
+    "",
+    " ",
+    "  v  ",
+    "\t",
+    "\"v\"",
+    "'v'",
+    "\"",
+    "\"v'",
+    "\" v \"",
+    "''",
+    "a=b;c",
+    "[x]",
+    QByteArray("a\0b", 3),
+    " \"v\" ",
 };
 
 QByteArray fromProvider(FuzzedDataProvider &input, size_t maxLength)
@@ -70,31 +83,26 @@ QByteArray respelled(FuzzedDataProvider &input, QByteArray name)
 QByteArray pickName(FuzzedDataProvider &input, const QList<QByteArray> &existing)
 {
     switch (input.ConsumeIntegralInRange(0, 3)) {
-    case 0:
-        return fromProvider(input, 12);
-    case 1:
-        return input.PickValueInArray(kOddNames);
+    case 0: return fromProvider(input, 12);
+    case 1: return input.PickValueInArray(kOddNames);
     default:
         if (existing.isEmpty())
             return fromProvider(input, 12);
-        return respelled(input, existing.at(input.ConsumeIntegralInRange<qsizetype>(
-                                    0, existing.size() - 1)));
+        return respelled(input, existing.at(input.ConsumeIntegralInRange<qsizetype>(0, existing.size() - 1)));
     }
 }
 
 QByteArray pickValue(FuzzedDataProvider &input)
 {
     switch (input.ConsumeIntegralInRange(0, 5)) {
-    case 0:
-        return input.PickValueInArray(kOddValues);
+    case 0: return input.PickValueInArray(kOddValues);
     case 1: {
         // Around the 2047 characters that one read returns.
         QByteArray value = fromProvider(input, 8);
         const qsizetype length = input.ConsumeIntegralInRange<qsizetype>(2040, 2056);
         return value + QByteArray(qMax<qsizetype>(length - 2 * value.size(), 0), 'x') + value;
     }
-    default:
-        return fromProvider(input, 40);
+    default: return fromProvider(input, 40);
     }
 }
 
@@ -115,14 +123,13 @@ QByteArray cut(const QByteArray &value, int bufferSize)
 // given size), and reads of up to maxReads entries; of every section, or
 // only of the one of that name.
 template <typename Context>
-void checkParse(const IniDocument &document, const model::Document &expected, int listBuffer,
-                int valueBuffer, int maxReads, const Context &context,
-                std::optional<QByteArray> onlySection = std::nullopt)
+void checkParse(const IniDocument &document, const model::Document &expected, int listBuffer, int valueBuffer,
+                int maxReads, const Context &context, std::optional<QByteArray> onlySection = std::nullopt)
 {
     const QList<QByteArray> sections = expected.sectionNames();
     FUZZ_CHECK(document.sectionNames(1 << 30) == sections,
-               context() + "\nsections: " + shown(document.sectionNames(1 << 30)) + "\nmodel: "
-                   + shown(sections));
+               context() + "\nsections: " + shown(document.sectionNames(1 << 30))
+                   + "\nmodel: " + shown(sections));
     FUZZ_CHECK(document.sectionNames(listBuffer) == model::throughListBuffer(sections, listBuffer),
                context() + "\nsection list through a buffer of " + QByteArray::number(listBuffer));
 
@@ -137,8 +144,8 @@ void checkParse(const IniDocument &document, const model::Document &expected, in
         FUZZ_CHECK(document.hasSection(section), context() + "\nsection \"" + printable(section) + '"');
         const QList<QByteArray> keys = expected.keyNames(section);
         FUZZ_CHECK(document.keyNames(section, 1 << 30) == keys,
-                   context() + "\nkeys of \"" + printable(section) + "\": "
-                       + shown(document.keyNames(section, 1 << 30)) + "\nmodel: " + shown(keys));
+                   context() + "\nkeys of \"" + printable(section)
+                       + "\": " + shown(document.keyNames(section, 1 << 30)) + "\nmodel: " + shown(keys));
         FUZZ_CHECK(document.keyNames(section, listBuffer) == model::throughListBuffer(keys, listBuffer),
                    context() + "\nkey list through a buffer of " + QByteArray::number(listBuffer));
         for (const QByteArray &key : keys) {
@@ -147,9 +154,9 @@ void checkParse(const IniDocument &document, const model::Document &expected, in
             const QByteArray value =
                 cut(entries.value(model::folded(section)).value(model::folded(key)), valueBuffer);
             const QByteArray actual = document.readString(section, key, "-", valueBuffer);
-            FUZZ_CHECK(actual == value, context() + "\nread [" + printable(section) + "] \""
-                                            + printable(key) + "\": \"" + printable(actual)
-                                            + "\"\nmodel: \"" + printable(value) + '"');
+            FUZZ_CHECK(actual == value,
+                       context() + "\nread [" + printable(section) + "] \"" + printable(key) + "\": \""
+                           + printable(actual) + "\"\nmodel: \"" + printable(value) + '"');
         }
     }
 }
@@ -244,15 +251,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const QByteArray actual = document.readString(s.key(), k.key(), "-");
                 FUZZ_CHECK(actual == cut(k.value(), kValueBuffer),
                            context() + "\nwritten [" + printable(s.key()) + "] \"" + printable(k.key())
-                               + "\" reads \"" + printable(actual) + "\" instead of \""
-                               + printable(k.value()) + "\"\nfile: \"" + printable(document.bytes()) + '"');
+                               + "\" reads \"" + printable(actual) + "\" instead of \"" + printable(k.value())
+                               + "\"\nfile: \"" + printable(document.bytes()) + '"');
             }
         }
 
         // The new bytes as a whole are just another file: the touched
         // section is enough here.
-        checkParse(document, after, input.ConsumeIntegralInRange(0, 64), kValueBuffer, 40, context,
-                   section);
+        checkParse(document, after, input.ConsumeIntegralInRange(0, 64), kValueBuffer, 40, context, section);
     }
     return 0;
 }

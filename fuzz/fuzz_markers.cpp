@@ -27,9 +27,9 @@ constexpr int kIsOnlineLengths[] = {0, 8, 9, 10, 20, 57, 300};
 
 QByteArray shown(const Markers &markers)
 {
-    return "  beforeIp \"" + printable(markers.beforeIp) + "\"\n  afterIp \""
-        + printable(markers.afterIp) + "\"\n  notOnlineCheck \"" + printable(markers.notOnlineCheck)
-        + "\"\n  isOnlineCheck \"" + printable(markers.isOnlineCheck) + "\"\n";
+    return "  beforeIp \"" + printable(markers.beforeIp) + "\"\n  afterIp \"" + printable(markers.afterIp)
+        + "\"\n  notOnlineCheck \"" + printable(markers.notOnlineCheck) + "\"\n  isOnlineCheck \""
+        + printable(markers.isOnlineCheck) + "\"\n";
 }
 
 bool holdsLineBreak(const QByteArray &text)
@@ -50,8 +50,8 @@ void checkMarkers(const QByteArray &offlineText, const QByteArray &onlineText,
     };
 
     // What the catalogue stores reads back unchanged, and holds no line end.
-    for (const QByteArray *value : {&markers.beforeIp, &markers.afterIp, &markers.notOnlineCheck,
-                                    &markers.isOnlineCheck}) {
+    for (const QByteArray *value :
+         {&markers.beforeIp, &markers.afterIp, &markers.notOnlineCheck, &markers.isOnlineCheck}) {
         FUZZ_CHECK(!holdsLineBreak(*value), context());
         FUZZ_CHECK(korvelin::wizard::readBackValue(*value) == *value, context());
     }
@@ -70,8 +70,9 @@ void checkMarkers(const QByteArray &offlineText, const QByteArray &onlineText,
     for (qsizetype at = onlineText.indexOf(markers.beforeIp); at >= 0 && !marked;
          at = onlineText.indexOf(markers.beforeIp, at + 1)) {
         qsizetype i = at + markers.beforeIp.size();
-        while (i < onlineText.size() && (onlineText[i] == ' ' || onlineText[i] == '\t'
-                                         || onlineText[i] == '\r' || onlineText[i] == '\n'))
+        while (i < onlineText.size()
+               && (onlineText[i] == ' ' || onlineText[i] == '\t' || onlineText[i] == '\r'
+                   || onlineText[i] == '\n'))
             ++i;
         marked = onlineText.mid(i).startsWith(onlineAddress);
     }
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         FUZZ_CHECK(candidates.at(i).index == expectedIndexes.at(i)
                        && candidates.at(i).address
-                              == korvelin::wizard::withoutLeadingBlanks(onlineIps.at(expectedIndexes.at(i))),
+                           == korvelin::wizard::withoutLeadingBlanks(onlineIps.at(expectedIndexes.at(i))),
                    "candidate " + QByteArray::number(i));
     }
 

@@ -39,15 +39,15 @@ bool fitsLimit(QByteArray digits, const QByteArray &limit)
 // comparing digit strings (a hex value must fit as a positive number).
 bool modelPassesIntegerTest(const QByteArray &piece)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A *(?:([+-])([0-9]+)|(?:\\$|x|X|0x|0X)([0-9a-fA-F]+)|([0-9]+))\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A *(?:([+-])([0-9]+)|(?:\\$|x|X|0x|0X)([0-9a-fA-F]+)|([0-9]+))\\z"));
     const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(piece));
     if (!match.hasMatch())
         return false;
     if (match.hasCaptured(2))
-        return fitsLimit(match.captured(2).toLatin1(), match.captured(1) == QLatin1String("-")
-                                                           ? QByteArray("2147483648")
-                                                           : QByteArray("2147483647"));
+        return fitsLimit(match.captured(2).toLatin1(),
+                         match.captured(1) == QLatin1String("-") ? QByteArray("2147483648")
+                                                                 : QByteArray("2147483647"));
     if (match.hasCaptured(3))
         return fitsLimit(match.captured(3).toLatin1(), "7FFFFFFF");
     return fitsLimit(match.captured(4).toLatin1(), "2147483647");
@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QList<QByteArray> actual = korvelin::scanDottedAddresses(text);
     const QList<QByteArray> expected = model::modelScan(text);
-    FUZZ_CHECK(actual == expected, "text: \"" + printable(text) + "\"\nscanner:\n" + shown(actual)
-                                       + "model:\n" + shown(expected));
+    FUZZ_CHECK(actual == expected,
+               "text: \"" + printable(text) + "\"\nscanner:\n" + shown(actual) + "model:\n"
+                   + shown(expected));
 
     // One scanner for every input, as a caller that scans again keeps it:
     // what an earlier scan left in its buffers must not show.
@@ -72,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         again.append(entry.in(text).toByteArray());
     if (again.isEmpty())
         again.append("Error");
-    FUZZ_CHECK(again == expected, "text: \"" + printable(text) + "\"\nreused scanner:\n"
-                                      + shown(again) + "model:\n" + shown(expected));
+    FUZZ_CHECK(again == expected,
+               "text: \"" + printable(text) + "\"\nreused scanner:\n" + shown(again) + "model:\n"
+                   + shown(expected));
 
     // Pieces of the text that begin at each of its first bytes, of every
     // length up to 14 (the limit has 10 digits, a hex mark 2 characters).
@@ -81,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (qsizetype length = 0; length <= 14 && from + length <= text.size(); ++length) {
             const QByteArray piece = text.sliced(from, length);
             FUZZ_CHECK(korvelin::passesIntegerTest(piece) == modelPassesIntegerTest(piece),
-                       "piece: \"" + printable(piece) + "\" passes: "
-                           + QByteArray(korvelin::passesIntegerTest(piece) ? "yes" : "no"));
+                       "piece: \"" + printable(piece)
+                           + "\" passes: " + QByteArray(korvelin::passesIntegerTest(piece) ? "yes" : "no"));
         }
     }
     return 0;

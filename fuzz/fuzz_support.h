@@ -32,8 +32,7 @@ inline Parts splitInput(const std::uint8_t *data, std::size_t size)
     const qsizetype at = input.indexOf(kSeparator);
     if (at < 0)
         return {input.toByteArray(), QByteArray(), false};
-    return {input.first(at).toByteArray(), input.sliced(at + kSeparator.size()).toByteArray(),
-            true};
+    return {input.first(at).toByteArray(), input.sliced(at + kSeparator.size()).toByteArray(), true};
 }
 
 // Bytes as C escapes, for messages.
@@ -60,11 +59,9 @@ inline QByteArray printable(QByteArrayView bytes, qsizetype limit = 600)
     return shown;
 }
 
-[[noreturn]] inline void fail(const char *file, int line, const char *condition,
-                              const QByteArray &details)
+[[noreturn]] inline void fail(const char *file, int line, const char *condition, const QByteArray &details)
 {
-    std::fprintf(stderr, "\n%s:%d: check failed: %s\n%s\n", file, line, condition,
-                 details.constData());
+    std::fprintf(stderr, "\n%s:%d: check failed: %s\n%s\n", file, line, condition, details.constData());
     std::fflush(stderr);
     std::abort();
 }
@@ -73,8 +70,8 @@ inline QByteArray printable(QByteArrayView bytes, qsizetype limit = 600)
 
 // Unlike Q_ASSERT, also active in an optimised build. details is evaluated
 // only on failure.
-#define FUZZ_CHECK(condition, details)                                                  \
-    do {                                                                                \
-        if (!(condition))                                                               \
-            ::korvelin::fuzz::fail(__FILE__, __LINE__, #condition, QByteArray(details)); \
+#define FUZZ_CHECK(condition, details)                                                                       \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
+            ::korvelin::fuzz::fail(__FILE__, __LINE__, #condition, QByteArray(details));                     \
     } while (false)

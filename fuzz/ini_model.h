@@ -63,8 +63,7 @@ inline bool sameName(const QByteArray &a, const QByteArray &b)
 inline QByteArray readForm(const QByteArray &rawValue)
 {
     QByteArray value = trimBlanks(rawValue);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
-        && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;
 }
@@ -215,8 +214,7 @@ public:
     }
 
     // The bytes after writing a value, by the rules of a write.
-    QByteArray written(const QByteArray &sectionIn, const QByteArray &keyIn,
-                       const QByteArray &value) const
+    QByteArray written(const QByteArray &sectionIn, const QByteArray &keyIn, const QByteArray &value) const
     {
         const QByteArray section = trimBlanks(sectionIn);
         const QByteArray key = trimBlanks(keyIn);
@@ -243,8 +241,8 @@ public:
                 after = i;
         }
         const Line &line = m_lines[after];
-        return m_bytes.left(line.end) + (line.hasBreak() ? QByteArray() : QByteArray("\r\n"))
-            + newLine + m_bytes.mid(line.end);
+        return m_bytes.left(line.end) + (line.hasBreak() ? QByteArray() : QByteArray("\r\n")) + newLine
+            + m_bytes.mid(line.end);
     }
 
     // The line indexes a section removal takes away: the header and the key

@@ -26,8 +26,7 @@ int LangCountry()
 
 bool isGermanSpeakingCountry(int countryCode)
 {
-    return countryCode == 41 || countryCode == 43 || countryCode == 49
-           || countryCode == 352;
+    return countryCode == 41 || countryCode == 43 || countryCode == 49 || countryCode == 352;
 }
 
 QString LangText(const QString &english, const QString &german)

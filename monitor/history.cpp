@@ -37,8 +37,8 @@ std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
 bool appendHistory(const QString &path, const HistoryEntry &entry)
 {
     const QByteArray line = historyLine(entry);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     struct stat before {};

@@ -69,12 +69,9 @@ std::optional<ConnectionType> connectionTypeFromWord(QByteArrayView word)
 QString stateText(LineState state)
 {
     switch (state) {
-    case LineState::Online:
-        return LangText(QStringLiteral("online"), QStringLiteral("online"));
-    case LineState::Offline:
-        return LangText(QStringLiteral("offline"), QStringLiteral("offline"));
-    case LineState::Dialing:
-        return LangText(QStringLiteral("dialing"), QStringLiteral("wählt"));
+    case LineState::Online: return LangText(QStringLiteral("online"), QStringLiteral("online"));
+    case LineState::Offline: return LangText(QStringLiteral("offline"), QStringLiteral("offline"));
+    case LineState::Dialing: return LangText(QStringLiteral("dialing"), QStringLiteral("wählt"));
     case LineState::Error:
         return LangText(QStringLiteral("dialling failed"), QStringLiteral("Einwahl fehlgeschlagen"));
     case LineState::Reconfiguring:
@@ -86,8 +83,7 @@ QString stateText(LineState state)
     case LineState::NoDefinition:
         return LangText(QStringLiteral("no router definition active"),
                         QStringLiteral("keine Routerdefinition aktiv"));
-    case LineState::Unknown:
-        break;
+    case LineState::Unknown: break;
     }
     return LangText(QStringLiteral("unknown"), QStringLiteral("unbekannt"));
 }

@@ -12,15 +12,15 @@
 namespace korvelin::monitor {
 
 enum class LineState {
-    Unknown,            // the page shows none of the definition's states
+    Unknown, // the page shows none of the definition's states
     Online,
     Offline,
-    Dialing,            // the page shows "IsDialing"
-    Error,              // the page shows "IsError" (dialling failed)
-    Reconfiguring,      // the page shows "IsDynamicReconf"
-    UnreachableByPage,  // the page shows "IsUnreachCheck": the router cannot reach its peer
-    RouterUnreachable,  // no status page: the router did not answer, or refused it
-    NoDefinition,       // the monitor profile holds no active definition
+    Dialing,           // the page shows "IsDialing"
+    Error,             // the page shows "IsError" (dialling failed)
+    Reconfiguring,     // the page shows "IsDynamicReconf"
+    UnreachableByPage, // the page shows "IsUnreachCheck": the router cannot reach its peer
+    RouterUnreachable, // no status page: the router did not answer, or refused it
+    NoDefinition,      // the monitor profile holds no active definition
 };
 
 enum class ConnectionType { Unknown, Dsl, Static, Dynamic };

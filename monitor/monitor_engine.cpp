@@ -38,8 +38,7 @@ constexpr qint64 kStatusRefreshMs = 60 * 1000;
 
 // Starts `work` on a thread of its own and calls `done` on the receiver's
 // thread when it has ended.
-template <typename Work, typename Done>
-QThread *runOnWorker(QObject *receiver, Work work, Done done)
+template <typename Work, typename Done> QThread *runOnWorker(QObject *receiver, Work work, Done done)
 {
     QThread *thread = QThread::create(std::move(work));
     QObject::connect(thread, &QThread::finished, receiver, std::move(done));
@@ -50,7 +49,8 @@ QThread *runOnWorker(QObject *receiver, Work work, Done done)
 
 void createPrivateFile(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
 }
@@ -345,9 +345,10 @@ void MonitorEngine::runCommand(bool connect)
     }
     const LanAccess access = splitLanIp(lanIp.value_or(QString()));
     if (command.kind != RouterCommand::Kind::Url && !isUsableRouterAddress(access.address)) {
-        emit commandFinished(connect, false,
-                             LangText(QStringLiteral("The router address (\"LanIP\") is missing or not an address."),
-                                      QStringLiteral("Die Routeradresse (\"LanIP\") fehlt oder ist keine Adresse.")));
+        emit commandFinished(
+            connect, false,
+            LangText(QStringLiteral("The router address (\"LanIP\") is missing or not an address."),
+                     QStringLiteral("Die Routeradresse (\"LanIP\") fehlt oder ist keine Adresse.")));
         return;
     }
     m_commandRunning = true;
@@ -363,7 +364,8 @@ void MonitorEngine::runCommand(bool connect)
                 TelnetRequest request;
                 request.host = access.address.section(QLatin1Char(':'), 0, 0);
                 request.port = telnetPort;
-                request.keystrokes = telnetKeystrokes(command.target, toAnsi(access.password.value_or(QString())));
+                request.keystrokes =
+                    telnetKeystrokes(command.target, toAnsi(access.password.value_or(QString())));
                 request.timeLimitMs = std::max(timeLimitMs, 15000);
                 const TelnetResult result = transport->telnet(request);
                 *outcome = {result.succeeded, result.reason};
@@ -376,7 +378,8 @@ void MonitorEngine::runCommand(bool connect)
                 request.url = command.target;
             } else {
                 request.url = "http://" + access.address.toLatin1()
-                    + (command.target.startsWith('/') ? QByteArray() : QByteArray("/")) + encodedPath(command.target);
+                    + (command.target.startsWith('/') ? QByteArray() : QByteArray("/"))
+                    + encodedPath(command.target);
                 request.user = access.user.value_or(QString());
                 request.password = access.password.value_or(QString());
             }
@@ -388,7 +391,8 @@ void MonitorEngine::runCommand(bool connect)
             const QString text = outcome->first
                 ? LangText(QStringLiteral("The command was sent to the router."),
                            QStringLiteral("Der Befehl wurde an den Router gesendet."))
-                : LangText(QStringLiteral("The command failed: %1"), QStringLiteral("Der Befehl ist fehlgeschlagen: %1"))
+                : LangText(QStringLiteral("The command failed: %1"),
+                           QStringLiteral("Der Befehl ist fehlgeschlagen: %1"))
                       .arg(fromAnsi(outcome->second));
             emit commandFinished(connect, outcome->first, text);
             pollNow();

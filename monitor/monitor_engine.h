@@ -36,9 +36,9 @@ public:
     using Notifier = std::function<void(const QString &title, const QString &body)>;
 
     struct Options {
-        std::shared_ptr<RouterTransport> transport;  // required
-        Notifier notifier;                           // empty: notify-send
-        QString historyPath;                         // empty: monitor_files.h
+        std::shared_ptr<RouterTransport> transport; // required
+        Notifier notifier;                          // empty: notify-send
+        QString historyPath;                        // empty: monitor_files.h
         QString hookLogPath;
         QString statusPath;
         LocalAddresses localAddresses = &systemLocalAddresses;

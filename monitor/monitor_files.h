@@ -13,9 +13,9 @@ QString stateDirectory();
 // running monitor's current status, which go with the session.
 QString runtimeDirectory();
 
-QString historyPath();     // history.log
-QString hookLogPath();     // hook.log
-QString statusPath();      // status (the running monitor's current state)
-QString lockPath();        // tgwatch.lock
+QString historyPath(); // history.log
+QString hookLogPath(); // hook.log
+QString statusPath();  // status (the running monitor's current state)
+QString lockPath();    // tgwatch.lock
 
 } // namespace korvelin::monitor

@@ -30,15 +30,16 @@ QString pageReason(Decision decision)
 {
     switch (decision) {
     case Decision::EmptyPage:
-        return LangText(QStringLiteral("The status page is empty."), QStringLiteral("Die Statusseite ist leer."));
+        return LangText(QStringLiteral("The status page is empty."),
+                        QStringLiteral("Die Statusseite ist leer."));
     case Decision::OnlineMarkerNoAddress:
-        return LangText(QStringLiteral("The page shows the online text, but no address after \"BeforeIP\"."),
-                        QStringLiteral("Die Seite zeigt den Online-Text, aber keine Adresse nach \"BeforeIP\"."));
+        return LangText(
+            QStringLiteral("The page shows the online text, but no address after \"BeforeIP\"."),
+            QStringLiteral("Die Seite zeigt den Online-Text, aber keine Adresse nach \"BeforeIP\"."));
     case Decision::NoMarker:
         return LangText(QStringLiteral("The status page shows none of the definition's texts."),
                         QStringLiteral("Die Statusseite zeigt keinen der Texte der Definition."));
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -102,7 +103,7 @@ QList<QByteArray> systemLocalAddresses()
         if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
             continue;
         char text[INET_ADDRSTRLEN] = {};
-        sockaddr_in address {};
+        sockaddr_in address{};
         std::memcpy(&address, entry->ifa_addr, sizeof address);
         if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text))
             addresses.append(QByteArray(text));
@@ -117,21 +118,23 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
     PollPlan plan;
     plan.definition = activeDefinition(profile);
     if (!plan.definition) {
-        plan.outcome = decided(LineState::NoDefinition,
-                               LangText(QStringLiteral("The monitor profile holds no active router definition "
-                                                       "([Trellgate]). Activate one in Korvelin."),
-                                        QStringLiteral("Das Monitor-Profil enthält keine aktive Routerdefinition "
-                                                       "([Trellgate]). Aktivieren Sie eine in Korvelin.")));
+        plan.outcome =
+            decided(LineState::NoDefinition,
+                    LangText(QStringLiteral("The monitor profile holds no active router definition "
+                                            "([Trellgate]). Activate one in Korvelin."),
+                             QStringLiteral("Das Monitor-Profil enthält keine aktive Routerdefinition "
+                                            "([Trellgate]). Aktivieren Sie eine in Korvelin.")));
         return plan;
     }
     const RouterDefinition &d = *plan.definition;
     if (d.direct) {
         // No router: the line's address is this machine's own, the local
         // network's (those beginning with "Exclude") left out.
-        MonitorStatus status = decided(LineState::Offline,
-                                       LangText(QStringLiteral("No address outside the local network."),
-                                                QStringLiteral("Keine Adresse außerhalb des lokalen Netzes.")),
-                                       "NIC");
+        MonitorStatus status =
+            decided(LineState::Offline,
+                    LangText(QStringLiteral("No address outside the local network."),
+                             QStringLiteral("Keine Adresse außerhalb des lokalen Netzes.")),
+                    "NIC");
         for (const QByteArray &address : localAddresses()) {
             if (!d.exclude.isEmpty() && address.startsWith(d.exclude))
                 continue;
@@ -152,10 +155,11 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
         // An outside address-check service: no router, no access data.
         const QString host = fromAnsi(d.forceIp);
         if (!isUsableRouterAddress(host)) {
-            plan.outcome = decided(LineState::RouterUnreachable,
-                                   LangText(QStringLiteral("\"ForceIP\" holds no usable host name."),
-                                            QStringLiteral("\"ForceIP\" enthält keinen brauchbaren Hostnamen.")),
-                                   d.brand);
+            plan.outcome =
+                decided(LineState::RouterUnreachable,
+                        LangText(QStringLiteral("\"ForceIP\" holds no usable host name."),
+                                 QStringLiteral("\"ForceIP\" enthält keinen brauchbaren Hostnamen.")),
+                        d.brand);
             return plan;
         }
         request.url = "http://" + host.toLatin1() + slash + path;
@@ -167,8 +171,9 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
         // The value's text is not repeated: it may hold the password.
         plan.outcome = decided(
             LineState::RouterUnreachable,
-            LangText(QStringLiteral("The router address (registry value \"LanIP\") is missing or not an address."),
-                     QStringLiteral("Die Routeradresse (Registry-Wert \"LanIP\") fehlt oder ist keine Adresse.")),
+            LangText(
+                QStringLiteral("The router address (registry value \"LanIP\") is missing or not an address."),
+                QStringLiteral("Die Routeradresse (Registry-Wert \"LanIP\") fehlt oder ist keine Adresse.")),
             d.brand);
         return plan;
     }

@@ -24,12 +24,12 @@ namespace korvelin::monitor {
 // What the monitor knows about the line after a poll.
 struct MonitorStatus {
     LineState state = LineState::Unknown;
-    QByteArray address;            // with LineState::Online only
+    QByteArray address; // with LineState::Online only
     ConnectionType type = ConnectionType::Unknown;
-    QDateTime since;               // when state or address last changed
-    QDateTime checked;             // the last poll
-    QString reason;                // in the user's language; why, for states other than online
-    QByteArray brand;              // the active definition's "Brand"
+    QDateTime since;   // when state or address last changed
+    QDateTime checked; // the last poll
+    QString reason;    // in the user's language; why, for states other than online
+    QByteArray brand;  // the active definition's "Brand"
 
     bool sameLine(const MonitorStatus &other) const
     {
@@ -39,7 +39,7 @@ struct MonitorStatus {
 
 struct PollPlan {
     std::optional<RouterDefinition> definition;
-    std::optional<FetchRequest> request;  // nothing: no fetch (see `outcome`)
+    std::optional<FetchRequest> request; // nothing: no fetch (see `outcome`)
     // Set when the poll is decided without a fetch: no definition, a
     // garbage "LanIP", a direct connection.
     std::optional<MonitorStatus> outcome;

@@ -25,7 +25,7 @@ namespace korvelin::monitor {
 struct MonitorSettings {
     int intervalSeconds = 10;
     int timeLimitSeconds = 8;
-    QStringList hook;     // program and its own arguments; empty: none
+    QStringList hook; // program and its own arguments; empty: none
     int hookTimeLimitSeconds = 10;
     bool notify = true;
     int telnetPort = 23;

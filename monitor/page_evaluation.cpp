@@ -89,8 +89,8 @@ bool isZeroAddress(QByteArrayView text)
     // blanks, a sign or a hex mark ("$", "x", "X", "0x"): it is 0 when no
     // digit is anything but 0.
     for (const char c : text) {
-        const bool mark = c == '.' || c == ' ' || c == '+' || c == '-' || c == '$' || c == 'x'
-            || c == 'X' || c == '0';
+        const bool mark =
+            c == '.' || c == ' ' || c == '+' || c == '-' || c == '$' || c == 'x' || c == 'X' || c == '0';
         if (!mark)
             return false;
     }
@@ -172,30 +172,18 @@ PageEvaluation evaluatePage(QByteArrayView page, const RouterDefinition &d)
 QByteArray decisionText(Decision decision)
 {
     switch (decision) {
-    case Decision::EmptyPage:
-        return "the status page is empty";
-    case Decision::NotOnlineCheck:
-        return "NotOnlineCheck found";
-    case Decision::ZeroAddress:
-        return "0.0.0.0 at the address";
-    case Decision::IsOnlineCheck:
-        return "IsOnlineCheck found";
-    case Decision::AddressOnly:
-        return "address found";
-    case Decision::OnlineMarkerNoAddress:
-        return "IsOnlineCheck found, but no address after BeforeIP";
-    case Decision::IsError:
-        return "IsError found";
-    case Decision::IsDialing:
-        return "IsDialing found";
-    case Decision::IsDynamicReconf:
-        return "IsDynamicReconf found";
-    case Decision::IsUnreachCheck:
-        return "IsUnreachCheck found";
-    case Decision::IsDynamicOffline:
-        return "IsDynamicOffline found";
-    case Decision::NoMarker:
-        break;
+    case Decision::EmptyPage: return "the status page is empty";
+    case Decision::NotOnlineCheck: return "NotOnlineCheck found";
+    case Decision::ZeroAddress: return "0.0.0.0 at the address";
+    case Decision::IsOnlineCheck: return "IsOnlineCheck found";
+    case Decision::AddressOnly: return "address found";
+    case Decision::OnlineMarkerNoAddress: return "IsOnlineCheck found, but no address after BeforeIP";
+    case Decision::IsError: return "IsError found";
+    case Decision::IsDialing: return "IsDialing found";
+    case Decision::IsDynamicReconf: return "IsDynamicReconf found";
+    case Decision::IsUnreachCheck: return "IsUnreachCheck found";
+    case Decision::IsDynamicOffline: return "IsDynamicOffline found";
+    case Decision::NoMarker: break;
     }
     return "none of the definition's markers found";
 }

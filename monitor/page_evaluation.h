@@ -46,9 +46,9 @@ enum class Decision {
     EmptyPage,
     NotOnlineCheck,
     ZeroAddress,
-    IsOnlineCheck,          // marker found, and the address where the definition has one
-    AddressOnly,            // the definition has no "IsOnlineCheck"; a valid address was found
-    OnlineMarkerNoAddress,  // "IsOnlineCheck" found, but no valid address at its place
+    IsOnlineCheck,         // marker found, and the address where the definition has one
+    AddressOnly,           // the definition has no "IsOnlineCheck"; a valid address was found
+    OnlineMarkerNoAddress, // "IsOnlineCheck" found, but no valid address at its place
     IsError,
     IsDialing,
     IsDynamicReconf,
@@ -59,7 +59,7 @@ enum class Decision {
 
 struct PageEvaluation {
     LineState state = LineState::Unknown;
-    QByteArray address;  // only with LineState::Online
+    QByteArray address; // only with LineState::Online
     ConnectionType type = ConnectionType::Unknown;
     Decision decidedBy = Decision::NoMarker;
 };
@@ -69,8 +69,8 @@ PageEvaluation evaluatePage(QByteArrayView page, const RouterDefinition &definit
 // The text at the address's place (see above) and what it is.
 struct AddressPlace {
     QByteArray text;
-    bool valid = false;  // a dotted address by the scanner's rules
-    bool zero = false;   // an all-zero address stands there, whatever follows it
+    bool valid = false; // a dotted address by the scanner's rules
+    bool zero = false;  // an all-zero address stands there, whatever follows it
 };
 // The first place after a "BeforeIP" that holds a valid or an all-zero
 // address; else the first place found; nothing when "BeforeIP" is unused or

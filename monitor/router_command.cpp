@@ -6,7 +6,8 @@ namespace {
 
 bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
 {
-    return text.size() >= prefix.size() && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+    return text.size() >= prefix.size()
+        && text.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
 bool hasScheme(QByteArrayView value)
@@ -15,8 +16,8 @@ bool hasScheme(QByteArrayView value)
     if (colon <= 0)
         return false;
     for (const char c : value.first(colon)) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '+' || c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+'
+            || c == '-' || c == '.';
         if (!ok)
             return false;
     }
@@ -61,8 +62,7 @@ QList<QByteArray> telnetKeystrokes(QByteArrayView sequence, QByteArrayView passw
     while (i < sequence.size()) {
         if (sequence[i] == '[') {
             const qsizetype close = sequence.indexOf(']', i);
-            const QByteArrayView inner =
-                close < 0 ? QByteArrayView() : sequence.sliced(i + 1, close - i - 1);
+            const QByteArrayView inner = close < 0 ? QByteArrayView() : sequence.sliced(i + 1, close - i - 1);
             if (close > 0 && inner.compare("pw", Qt::CaseInsensitive) == 0) {
                 piece += password;
                 i = close + 1;

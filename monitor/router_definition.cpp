@@ -38,8 +38,7 @@ RouterDefinition definitionFromSection(const IniDocument &profile, QByteArrayVie
 
 std::optional<RouterDefinition> activeDefinition(const IniDocument &profile)
 {
-    if (profile.hasSection(kDirectSection)
-        && profile.readString(kDirectSection, "NoRouter", "") == "1") {
+    if (profile.hasSection(kDirectSection) && profile.readString(kDirectSection, "NoRouter", "") == "1") {
         RouterDefinition d = profile.hasSection(kRouterSection)
             ? definitionFromSection(profile, kRouterSection)
             : RouterDefinition();

@@ -17,7 +17,7 @@ namespace korvelin::monitor {
 
 struct RouterDefinition {
     QByteArray statusSite;
-    QByteArray forceIp;          // an outside address-check service instead of the router
+    QByteArray forceIp; // an outside address-check service instead of the router
     QByteArray beforeIp;
     QByteArray afterIp;
     QByteArray notOnlineCheck;

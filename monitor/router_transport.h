@@ -11,16 +11,16 @@
 namespace korvelin::monitor {
 
 struct FetchRequest {
-    QByteArray url;          // http://host[:port]/path, without credentials
-    QString user;            // sent only with a password
+    QByteArray url; // http://host[:port]/path, without credentials
+    QString user;   // sent only with a password
     QString password;
-    int timeLimitMs = 8000;  // the whole fetch, connecting included
+    int timeLimitMs = 8000; // the whole fetch, connecting included
     qsizetype maxBytes = 4 * 1024 * 1024;
 };
 
 struct FetchResult {
     bool succeeded = false;
-    int status = 0;          // the HTTP status, 0 without an answer
+    int status = 0; // the HTTP status, 0 without an answer
     QByteArray page;
     // Why there is no page ("Connection refused", "HTTP/1.1 401
     // Unauthorized", "the page is larger than 4 MB"); never holds the
@@ -31,7 +31,7 @@ struct FetchResult {
 struct TelnetRequest {
     QString host;
     int port = 23;
-    QList<QByteArray> keystrokes;  // holds the password: never shown
+    QList<QByteArray> keystrokes; // holds the password: never shown
     int timeLimitMs = 15000;
 };
 

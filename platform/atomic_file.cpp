@@ -127,9 +127,8 @@ bool writerIsGone(const QString &siblingName, const QString &target)
 // sibling until it is done with it, so a locked one is never touched.
 void removeStaleSiblings(const QString &directory, const QString &target)
 {
-    const QStringList entries =
-        QDir(directory).entryList({target + kSiblingMark + QLatin1Char('*') + kSiblingEnd},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = QDir(directory).entryList(
+        {target + kSiblingMark + QLatin1Char('*') + kSiblingEnd}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &entry : entries) {
         if (!isWriteSiblingOf(entry, target))
             continue;
@@ -138,8 +137,8 @@ void removeStaleSiblings(const QString &directory, const QString &target)
         if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
         struct stat info {};
-        const bool old = ::fstat(fd.get(), &info) == 0
-                         && info.st_mtim.tv_sec + kStaleAfterSeconds < ::time(nullptr);
+        const bool old =
+            ::fstat(fd.get(), &info) == 0 && info.st_mtim.tv_sec + kStaleAfterSeconds < ::time(nullptr);
         if (old || writerIsGone(entry, target))
             ::unlink(path.constData());
     }
@@ -147,13 +146,11 @@ void removeStaleSiblings(const QString &directory, const QString &target)
 
 // Creates a new sibling with the given mode (less the umask), locked for
 // as long as it is open. -1 (and errno) when it cannot be made.
-int createSibling(const QString &directory, const QString &target, mode_t mode,
-                  QString &siblingPath)
+int createSibling(const QString &directory, const QString &target, mode_t mode, QString &siblingPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = target + kSiblingMark + QString::number(::getpid()) + QLatin1Char('-')
-                             + QString::number(QRandomGenerator::global()->generate(), 36)
-                             + kSiblingEnd;
+            + QString::number(QRandomGenerator::global()->generate(), 36) + kSiblingEnd;
         siblingPath = QDir(directory).filePath(name);
         const int fd = ::open(encoded(siblingPath).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -170,8 +167,7 @@ int createSibling(const QString &directory, const QString &target, mode_t mode,
 // Rewrites the file itself: for a file that may be written in a directory
 // that may not. Room for the new bytes is reserved before the first byte
 // changes, so a full disk fails with the old contents intact.
-bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &old,
-                  FileAccess access)
+bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &old, FileAccess access)
 {
     Descriptor fd(::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid())
@@ -205,7 +201,7 @@ bool isReadOnlyFile(const QString &path)
 bool isWriteSiblingOf(const QString &fileName, const QString &target)
 {
     return fileName.size() > target.size() + kSiblingMark.size() + kSiblingEnd.size()
-           && fileName.startsWith(target + kSiblingMark) && fileName.endsWith(kSiblingEnd);
+        && fileName.startsWith(target + kSiblingMark) && fileName.endsWith(kSiblingEnd);
 }
 
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access)

@@ -39,8 +39,7 @@ enum class FileAccess {
 // A file whose owner may not write it counts as read-only and is refused, as
 // Windows refuses a file with the read-only attribute; this holds for root
 // too, who could otherwise replace any file.
-bool writeFileAtomically(const QString &path, QByteArrayView bytes,
-                         FileAccess access = FileAccess::AsUsual);
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access = FileAccess::AsUsual);
 
 bool isReadOnlyFile(const QString &path);
 

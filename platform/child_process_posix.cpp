@@ -99,15 +99,13 @@ void stopChild(pid_t pid, int processDescriptor)
     ::kill(-pid, SIGKILL);
     if (!collected) {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
 }
 
 } // namespace
 
-ChildRun runAndWait(const QString &program, const QStringList &arguments,
-                    const StopWaiting &stopWaiting)
+ChildRun runAndWait(const QString &program, const QStringList &arguments, const StopWaiting &stopWaiting)
 {
     // posix_spawn reports a failed exec (missing file, no permission) as its
     // own result, which gives the system's text for it.

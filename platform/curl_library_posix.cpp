@@ -7,8 +7,7 @@ namespace korvelin {
 
 namespace {
 
-template <typename Function>
-bool resolve(void *handle, const char *name, Function &function)
+template <typename Function> bool resolve(void *handle, const char *name, Function &function)
 {
     function = reinterpret_cast<Function>(dlsym(handle, name));
     return function != nullptr;
@@ -30,19 +29,19 @@ const CurlLibrary *curlLibrary(const char **error)
         }
         CurlLibrary &l = library;
         const bool complete = resolve(handle, "curl_global_init", l.global_init)
-                              && resolve(handle, "curl_easy_init", l.easy_init)
-                              && resolve(handle, "curl_easy_cleanup", l.easy_cleanup)
-                              && resolve(handle, "curl_easy_setopt", l.easy_setopt)
-                              && resolve(handle, "curl_easy_getinfo", l.easy_getinfo)
-                              && resolve(handle, "curl_easy_send", l.easy_send)
-                              && resolve(handle, "curl_easy_recv", l.easy_recv)
-                              && resolve(handle, "curl_multi_init", l.multi_init)
-                              && resolve(handle, "curl_multi_cleanup", l.multi_cleanup)
-                              && resolve(handle, "curl_multi_add_handle", l.multi_add_handle)
-                              && resolve(handle, "curl_multi_remove_handle", l.multi_remove_handle)
-                              && resolve(handle, "curl_multi_perform", l.multi_perform)
-                              && resolve(handle, "curl_multi_poll", l.multi_poll)
-                              && resolve(handle, "curl_multi_info_read", l.multi_info_read);
+            && resolve(handle, "curl_easy_init", l.easy_init)
+            && resolve(handle, "curl_easy_cleanup", l.easy_cleanup)
+            && resolve(handle, "curl_easy_setopt", l.easy_setopt)
+            && resolve(handle, "curl_easy_getinfo", l.easy_getinfo)
+            && resolve(handle, "curl_easy_send", l.easy_send)
+            && resolve(handle, "curl_easy_recv", l.easy_recv)
+            && resolve(handle, "curl_multi_init", l.multi_init)
+            && resolve(handle, "curl_multi_cleanup", l.multi_cleanup)
+            && resolve(handle, "curl_multi_add_handle", l.multi_add_handle)
+            && resolve(handle, "curl_multi_remove_handle", l.multi_remove_handle)
+            && resolve(handle, "curl_multi_perform", l.multi_perform)
+            && resolve(handle, "curl_multi_poll", l.multi_poll)
+            && resolve(handle, "curl_multi_info_read", l.multi_info_read);
         if (!complete) {
             failure = "libcurl.so.4 lacks a function this program needs";
             return;

@@ -66,8 +66,8 @@ QString screenful(const QString &text)
         const QChar c = text.at(i);
         const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
         // CR LF is one line break; a pair of surrogates is one character.
-        const bool continues = (c == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r'))
-            || c.isLowSurrogate();
+        const bool continues =
+            (c == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r')) || c.isLowSurrogate();
         if (!continues) {
             if (!lineBreak && column == kScreenColumns) {
                 if (lines == kScreenLines)
@@ -122,24 +122,21 @@ void notice(const QString &title, const QString &text)
 
 bool confirm(const QString &text)
 {
-    return dialogs().messageBox(dialogTitle(DialogIcon::Question), text,
-                                DialogIcon::Question,
+    return dialogs().messageBox(dialogTitle(DialogIcon::Question), text, DialogIcon::Question,
                                 {DialogButton::Yes, DialogButton::No})
         == DialogButton::Yes;
 }
 
 bool warnOkAbort(const QString &text)
 {
-    return dialogs().messageBox(dialogTitle(DialogIcon::Warning), text,
-                                DialogIcon::Warning,
+    return dialogs().messageBox(dialogTitle(DialogIcon::Warning), text, DialogIcon::Warning,
                                 {DialogButton::Ok, DialogButton::Abort})
         == DialogButton::Ok;
 }
 
 DialogButton error(const QString &text, const QList<DialogButton> &buttons)
 {
-    return dialogs().messageBox(dialogTitle(DialogIcon::Error), text,
-                                DialogIcon::Error, buttons);
+    return dialogs().messageBox(dialogTitle(DialogIcon::Error), text, DialogIcon::Error, buttons);
 }
 
 void plain(const QString &title, const QString &text)

@@ -23,15 +23,12 @@ public:
 
     // A modal message box without owner window. Returns the button pressed;
     // closing the box counts as the last button of the list.
-    virtual DialogButton messageBox(const QString &title, const QString &text,
-                                    DialogIcon icon,
+    virtual DialogButton messageBox(const QString &title, const QString &text, DialogIcon icon,
                                     const QList<DialogButton> &buttons) = 0;
 
     // A modal input box with OK and Cancel; nullopt for Cancel or close.
-    virtual std::optional<QString> inputBox(const QString &title,
-                                            const QString &prompt,
-                                            const QString &initial,
-                                            int maxLength) = 0;
+    virtual std::optional<QString> inputBox(const QString &title, const QString &prompt,
+                                            const QString &initial, int maxLength) = 0;
 };
 
 // The dialogs in use: the ones installed last, else dialogs without windows
@@ -60,8 +57,7 @@ bool confirm(const QString &text);
 // Warning with OK and Abort; true only for OK.
 bool warnOkAbort(const QString &text);
 // Error box titled "Fehler" with the given buttons.
-DialogButton error(const QString &text,
-                   const QList<DialogButton> &buttons = {DialogButton::Ok});
+DialogButton error(const QString &text, const QList<DialogButton> &buttons = {DialogButton::Ok});
 // Plain box (no icon) with OK and the given title.
 void plain(const QString &title, const QString &text);
 

@@ -4,8 +4,7 @@
 
 namespace korvelin {
 
-PlatformError::PlatformError(QString message)
-    : m_message(std::move(message)), m_utf8(m_message.toStdString())
+PlatformError::PlatformError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString())
 {
 }
 
@@ -19,8 +18,8 @@ QString errorBoxText(const QString &message)
 void showErrorBox(const QString &message)
 {
     // A peer's reason text can be as long as it likes.
-    dialogs().messageBox(QStringLiteral("Korvelin"), errorBoxText(screenful(message)),
-                         DialogIcon::Error, {DialogButton::Ok});
+    dialogs().messageBox(QStringLiteral("Korvelin"), errorBoxText(screenful(message)), DialogIcon::Error,
+                         {DialogButton::Ok});
 }
 
 } // namespace korvelin

@@ -33,8 +33,7 @@ void showErrorBox(const QString &message);
 
 // Runs a handler body and shows any PlatformError in the default error box,
 // the way the application's message loop does for an unhandled error.
-template <typename Body>
-void runHandler(Body &&body)
+template <typename Body> void runHandler(Body &&body)
 {
     try {
         body();

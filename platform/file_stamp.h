@@ -16,8 +16,8 @@ struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;  // contents last written
-    std::int64_t changedNs = 0;   // contents, name or attributes last changed; no program can set it
+    std::int64_t modifiedNs = 0; // contents last written
+    std::int64_t changedNs = 0;  // contents, name or attributes last changed; no program can set it
 
     bool operator==(const FileStamp &) const = default;
 };

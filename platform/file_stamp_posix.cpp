@@ -16,9 +16,8 @@ std::int64_t nanoseconds(const timespec &time)
 
 FileStamp stampOf(const struct stat &info)
 {
-    return FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino),
-                     std::int64_t(info.st_size), nanoseconds(info.st_mtim),
-                     nanoseconds(info.st_ctim)};
+    return FileStamp{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+                     nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 } // namespace

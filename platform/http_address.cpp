@@ -121,8 +121,7 @@ QByteArray resolveLocation(const Address &current, QByteArrayView location)
         return origin + currentPath + location.toByteArray();
 
     const qsizetype locationQueryAt = location.indexOf('?');
-    const QByteArrayView locationPath =
-        locationQueryAt < 0 ? location : location.first(locationQueryAt);
+    const QByteArrayView locationPath = locationQueryAt < 0 ? location : location.first(locationQueryAt);
     const QByteArrayView locationQuery =
         locationQueryAt < 0 ? QByteArrayView() : location.sliced(locationQueryAt);
     QByteArray path;

@@ -113,19 +113,14 @@ struct Connection::Curl {
         switch (result) {
         case CURLE_COULDNT_RESOLVE_HOST:
             throw PlatformError(QStringLiteral("can't resolve hostname to IP address"));
-        case CURLE_OPERATION_TIMEDOUT:
-            failTimeLimit();
-        case CURLE_COULDNT_CONNECT:
-            failConnection(error != 0 ? error : ECONNREFUSED);
+        case CURLE_OPERATION_TIMEDOUT: failTimeLimit();
+        case CURLE_COULDNT_CONNECT: failConnection(error != 0 ? error : ECONNREFUSED);
         // An address that no connection can be made to (bad port, bad host
         // syntax, another scheme): the attempt never starts.
         case CURLE_URL_MALFORMAT:
-        case CURLE_BAD_FUNCTION_ARGUMENT:
-            failStart(EINVAL);
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            failStart(EPROTONOSUPPORT);
-        case CURLE_OUT_OF_MEMORY:
-            failStart(ENOMEM);
+        case CURLE_BAD_FUNCTION_ARGUMENT: failStart(EINVAL);
+        case CURLE_UNSUPPORTED_PROTOCOL: failStart(EPROTONOSUPPORT);
+        case CURLE_OUT_OF_MEMORY: failStart(ENOMEM);
         default:
             if (error != 0)
                 failConnection(error);
@@ -149,7 +144,7 @@ struct Connection::Curl {
 Connection::Connection(QByteArrayView authority, Deadline deadline)
     : m_curl(std::make_unique<Curl>()), m_deadline(deadline)
 {
-    curlApi();  // a library that cannot be loaded fails the request here
+    curlApi(); // a library that cannot be loaded fails the request here
     const long remaining = remainingMs(deadline);
     if (remaining <= 0)
         failTimeLimit();
@@ -233,8 +228,8 @@ void Connection::send(QByteArrayView bytes)
     while (sent < bytes.size()) {
         size_t count = 0;
         errno = 0;
-        const CURLcode result = curlApi().easy_send(m_curl->easy, bytes.data() + sent,
-                                               size_t(bytes.size() - sent), &count);
+        const CURLcode result =
+            curlApi().easy_send(m_curl->easy, bytes.data() + sent, size_t(bytes.size() - sent), &count);
         if (result == CURLE_AGAIN) {
             m_curl->waitFor(CURL_WAIT_POLLOUT, m_deadline);
             if (m_expired)

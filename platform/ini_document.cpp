@@ -56,13 +56,12 @@ void IniDocument::parse()
         const qsizetype nameFrom = first + 1;
         const void *close = std::memchr(text + nameFrom, ']', size_t(line.contentEnd - nameFrom));
         const qsizetype nameTo = close ? static_cast<const char *>(close) - text : line.contentEnd;
-        const QByteArrayView name =
-            ini::trimBlanks(QByteArrayView(text + nameFrom, nameTo - nameFrom));
+        const QByteArrayView name = ini::trimBlanks(QByteArrayView(text + nameFrom, nameTo - nameFrom));
 
         if (!m_sections.empty())
             m_sections.back().bodyEnd = line.start;
-        m_sections.push_back(Section{name.data() - text, name.size(), line.start, line.end,
-                                     m_bytes.size(), line.hasBreak()});
+        m_sections.push_back(
+            Section{name.data() - text, name.size(), line.start, line.end, m_bytes.size(), line.hasBreak()});
     }
 }
 
@@ -82,8 +81,7 @@ const IniDocument::Section *IniDocument::findSection(QByteArrayView trimmedName)
     return nullptr;
 }
 
-template <typename Visit>
-void IniDocument::forEachKeyLine(const Section &section, Visit &&visit) const
+template <typename Visit> void IniDocument::forEachKeyLine(const Section &section, Visit &&visit) const
 {
     const char *text = m_bytes.constData();
     ini::LineReader reader(m_bytes, section.bodyStart, section.bodyEnd);
@@ -130,8 +128,8 @@ QList<QByteArray> IniDocument::keyNames(QByteArrayView section, int bufferSize) 
     return ini::cutToListBuffer(names, bufferSize);
 }
 
-QByteArray IniDocument::readString(QByteArrayView section, QByteArrayView key,
-                                   QByteArrayView defaultValue, int bufferSize) const
+QByteArray IniDocument::readString(QByteArrayView section, QByteArrayView key, QByteArrayView defaultValue,
+                                   int bufferSize) const
 {
     if (const Section *found = findSection(ini::trimBlanks(section))) {
         const QByteArrayView keyName = ini::trimBlanks(key);
@@ -139,8 +137,7 @@ QByteArray IniDocument::readString(QByteArrayView section, QByteArrayView key,
         forEachKeyLine(*found, [&](const KeyLine &line) {
             if (!ini::sameName(line.name, keyName))
                 return true;
-            value = QByteArrayView(m_bytes.constData() + line.valueStart,
-                                   line.valueEnd - line.valueStart);
+            value = QByteArrayView(m_bytes.constData() + line.valueStart, line.valueEnd - line.valueStart);
             return false;
         });
         if (value)
@@ -154,8 +151,7 @@ bool IniDocument::hasSection(QByteArrayView section) const
     return findSection(ini::trimBlanks(section)) != nullptr;
 }
 
-QByteArray IniDocument::withString(QByteArrayView section, QByteArrayView key,
-                                   QByteArrayView value) const
+QByteArray IniDocument::withString(QByteArrayView section, QByteArrayView key, QByteArrayView value) const
 {
     const QByteArrayView sectionName = ini::trimBlanks(section);
     const QByteArrayView keyName = ini::trimBlanks(key);
@@ -165,8 +161,8 @@ QByteArray IniDocument::withString(QByteArrayView section, QByteArrayView key,
         // A new section goes to the end, on a line of its own.
         const bool needsBreak = !m_bytes.isEmpty() && !ini::isLineBreak(m_bytes.back());
         return spliced(m_bytes, m_bytes.size(), m_bytes.size(),
-                       {needsBreak ? kLineBreak : QByteArrayView(), "[", sectionName, "]",
-                        kLineBreak, keyName, "=", value, kLineBreak});
+                       {needsBreak ? kLineBreak : QByteArrayView(), "[", sectionName, "]", kLineBreak,
+                        keyName, "=", value, kLineBreak});
     }
 
     std::optional<KeyLine> match;
@@ -189,8 +185,7 @@ QByteArray IniDocument::withString(QByteArrayView section, QByteArrayView key,
     if (match)
         return spliced(m_bytes, match->valueStart, match->valueEnd, {value});
     return spliced(m_bytes, insertAt, insertAt,
-                   {insertNeedsBreak ? kLineBreak : QByteArrayView(), keyName, "=", value,
-                    kLineBreak});
+                   {insertNeedsBreak ? kLineBreak : QByteArrayView(), keyName, "=", value, kLineBreak});
 }
 
 std::optional<QByteArray> IniDocument::withoutSection(QByteArrayView section) const

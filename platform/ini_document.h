@@ -32,8 +32,7 @@ public:
     QList<QByteArray> sectionNames(int bufferSize = IniProfile::kListBufferSize) const;
     // The key names of the first section of that name, in file order,
     // duplicates included; empty when there is no such section.
-    QList<QByteArray> keyNames(QByteArrayView section,
-                               int bufferSize = IniProfile::kListBufferSize) const;
+    QList<QByteArray> keyNames(QByteArrayView section, int bufferSize = IniProfile::kListBufferSize) const;
     // The value of the first such key in the first such section, without
     // blanks around it and without one pair of outer quotes; else the
     // default without trailing spaces.
@@ -70,7 +69,7 @@ private:
     // A key line of a section body.
     struct KeyLine {
         qsizetype start;
-        qsizetype end; // after its break
+        qsizetype end;        // after its break
         qsizetype valueStart; // just after "="
         qsizetype valueEnd;   // before its break
         QByteArrayView name;
@@ -82,8 +81,7 @@ private:
     const Section *findSection(QByteArrayView trimmedName) const;
     // Calls visit(const KeyLine &) for each key line of the section until it
     // returns false.
-    template <typename Visit>
-    void forEachKeyLine(const Section &section, Visit &&visit) const;
+    template <typename Visit> void forEachKeyLine(const Section &section, Visit &&visit) const;
 
     QByteArray m_bytes;
     std::vector<Section> m_sections;

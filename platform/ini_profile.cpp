@@ -64,8 +64,7 @@ void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArra
                       QByteArrayView value)
 {
     switch (ini::unwritablePart(section, key, value)) {
-    case ini::Unwritable::Nothing:
-        return;
+    case ini::Unwritable::Nothing: return;
     case ini::Unwritable::SectionName:
         throw PlatformError(QStringLiteral("Der Abschnittsname \"%1\" kann nicht nach %2 "
                                            "geschrieben werden: er enthält \"]\" oder einen "
@@ -107,8 +106,7 @@ std::shared_ptr<const IniDocument> currentDocument(const QString &path)
 
 } // namespace
 
-IniProfile::IniProfile(QString fileName)
-    : m_fileName(std::move(fileName)), m_path(resolvedPath(m_fileName))
+IniProfile::IniProfile(QString fileName) : m_fileName(std::move(fileName)), m_path(resolvedPath(m_fileName))
 {
 }
 
@@ -133,8 +131,7 @@ QByteArray IniProfile::readString(QByteArrayView section, QByteArrayView key,
     return currentDocument(m_path)->readString(section, key, defaultValue, kValueBufferSize);
 }
 
-void IniProfile::checkWritable(QByteArrayView section, QByteArrayView key,
-                               QByteArrayView value) const
+void IniProfile::checkWritable(QByteArrayView section, QByteArrayView key, QByteArrayView value) const
 {
     refuseUnwritable(m_fileName, section, key, value);
 }

@@ -66,20 +66,16 @@ public:
 
     QList<QByteArray> sectionNames() const;
     QList<QByteArray> keyNames(QByteArrayView section) const;
-    QByteArray readString(QByteArrayView section, QByteArrayView key,
-                          QByteArrayView defaultValue) const;
+    QByteArray readString(QByteArrayView section, QByteArrayView key, QByteArrayView defaultValue) const;
 
-    void writeString(QByteArrayView section, QByteArrayView key,
-                     QByteArrayView value);
+    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     // Several keys of one section in one replace of the file: every value is
     // written, in order and as writeString would write it, or (a refusal, a
     // failed write) none is.
-    void writeStrings(QByteArrayView section,
-                      const QList<QPair<QByteArray, QByteArray>> &keysAndValues);
+    void writeStrings(QByteArrayView section, const QList<QPair<QByteArray, QByteArray>> &keysAndValues);
     // Raises the refusal writeString would raise for these, writing nothing:
     // a caller with several values checks them all before the first write.
-    void checkWritable(QByteArrayView section, QByteArrayView key,
-                       QByteArrayView value) const;
+    void checkWritable(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
     void eraseSection(QByteArrayView section);
     // Makes all the changes in one replace of the file. Every value is
     // checked first: a refusal writes nothing. When nothing would change

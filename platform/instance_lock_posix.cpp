@@ -11,7 +11,9 @@
 
 namespace korvelin {
 
-InstanceLock::InstanceLock(QString path) : m_path(std::move(path)) {}
+InstanceLock::InstanceLock(QString path) : m_path(std::move(path))
+{
+}
 
 InstanceLock::~InstanceLock()
 {
@@ -35,8 +37,8 @@ bool InstanceLock::tryLock()
         return false;
     }
     const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
+    if (::ftruncate(fd, 0) == 0) [[maybe_unused]]
+        const ssize_t written = ::pwrite(fd, pid.constData(), size_t(pid.size()), 0);
     m_fd = fd;
     return true;
 }

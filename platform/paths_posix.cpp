@@ -12,7 +12,7 @@ QString windowsDirectory()
         // There is no Windows directory here; the monitor and this tool
         // agree on a per-user data directory instead.
         directory = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                    + QStringLiteral("/Orvane/Windows");
+            + QStringLiteral("/Orvane/Windows");
         QDir().mkpath(directory);
     }
     if (!directory.endsWith(QLatin1Char('/')))

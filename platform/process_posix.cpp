@@ -29,9 +29,9 @@ std::string_view baseName(std::string_view path)
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x))
+                   == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -94,7 +94,8 @@ bool runsMonitor(int procFd, const char *pid, std::string_view wanted, std::stri
         && (command == wanted || (command.size() == 15 && wanted.starts_with(command))))
         return true;
     if (equalNoCase(command, windowsName)
-        || (command.size() == 15 && windowsName.size() > 15 && equalNoCase(command, windowsName.substr(0, 15))))
+        || (command.size() == 15 && windowsName.size() > 15
+            && equalNoCase(command, windowsName.substr(0, 15))))
         return true;
     const std::string arguments = readEntry(procFd, pid, "cmdline");
     const std::string_view first(arguments.c_str());

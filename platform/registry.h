@@ -21,8 +21,7 @@ public:
     // Writes a string value. With createKey false a missing key is not
     // created and the write fails. Failure raises
     // "Konnte Daten für '<name>' nicht setzen".
-    static void writeString(const QString &name, const QString &value,
-                            bool createKey);
+    static void writeString(const QString &name, const QString &value, bool createKey);
 };
 
 } // namespace korvelin

@@ -21,8 +21,8 @@ namespace {
 
 QSettings openKey()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("Orvane"), QStringLiteral("Trellgate"));
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                     QStringLiteral("Trellgate"));
 }
 
 PlatformError cannotSet(const QString &name)
@@ -33,10 +33,8 @@ PlatformError cannotSet(const QString &name)
 #ifdef Q_OS_WIN
 bool keyExists(const QSettings &)
 {
-    QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\Software\\Orvane"),
-                     QSettings::NativeFormat);
-    return parent.childGroups().contains(QStringLiteral("Trellgate"),
-                                         Qt::CaseInsensitive);
+    QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\Software\\Orvane"), QSettings::NativeFormat);
+    return parent.childGroups().contains(QStringLiteral("Trellgate"), Qt::CaseInsensitive);
 }
 
 void writeValue(const QString &name, const QString &value, bool createKey)
@@ -223,8 +221,7 @@ std::optional<QString> TrellgateKey::readString(const QString &name)
     return value.toString();
 }
 
-void TrellgateKey::writeString(const QString &name, const QString &value,
-                               bool createKey)
+void TrellgateKey::writeString(const QString &name, const QString &value, bool createKey)
 {
     writeValue(name, value, createKey);
 }

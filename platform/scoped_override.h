@@ -10,8 +10,7 @@ namespace korvelin {
 // country behind the language) are such variables; tests replace them, the
 // program never does. Each seam names its guard, e.g.
 //   class ScopedShell : public ScopedOverride<Shell *> { ... };
-template <typename T>
-class ScopedOverride {
+template <typename T> class ScopedOverride {
 public:
     ScopedOverride(T &variable, T replacement)
         : m_variable(variable), m_previous(std::exchange(variable, std::move(replacement)))

@@ -10,8 +10,8 @@ const QString kMakerSite = QStringLiteral("www.orvane.example");
 
 QString stored(const QString &name, const QString &defaultValue)
 {
-    const QSettings store(QSettings::NativeFormat, QSettings::UserScope,
-                          QStringLiteral("Orvane"), QStringLiteral("Korvelin"));
+    const QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                          QStringLiteral("Korvelin"));
     const QString value = store.value(name).toString();
     return value.isEmpty() ? defaultValue : value;
 }

@@ -7,8 +7,8 @@ namespace korvelin {
 std::optional<FileVersion> fileVersionOf(const QString &)
 {
     // An ELF file carries no version resource: the numbers are compiled in.
-    return FileVersion{KORVELIN_VERSION_MAJOR, KORVELIN_VERSION_MINOR,
-                       KORVELIN_VERSION_PATCH, KORVELIN_VERSION_TWEAK};
+    return FileVersion{KORVELIN_VERSION_MAJOR, KORVELIN_VERSION_MINOR, KORVELIN_VERSION_PATCH,
+                       KORVELIN_VERSION_TWEAK};
 }
 
 } // namespace korvelin

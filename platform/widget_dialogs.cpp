@@ -46,8 +46,7 @@ QMessageBox::ButtonRole roleOf(DialogButton button)
 
 } // namespace
 
-DialogButton WidgetDialogs::messageBox(const QString &title, const QString &text,
-                                       DialogIcon icon,
+DialogButton WidgetDialogs::messageBox(const QString &title, const QString &text, DialogIcon icon,
                                        const QList<DialogButton> &buttons)
 {
     QMessageBox box(toQtIcon(icon), title, widgetLineBreaks(text));
@@ -64,15 +63,11 @@ DialogButton WidgetDialogs::messageBox(const QString &title, const QString &text
     if (!buttons.isEmpty())
         box.setEscapeButton(pressedToButton.key(buttons.last()));
     box.exec();
-    return pressedToButton.value(box.clickedButton(),
-                                 buttons.isEmpty() ? DialogButton::Ok
-                                                   : buttons.last());
+    return pressedToButton.value(box.clickedButton(), buttons.isEmpty() ? DialogButton::Ok : buttons.last());
 }
 
-std::optional<QString> WidgetDialogs::inputBox(const QString &title,
-                                               const QString &prompt,
-                                               const QString &initial,
-                                               int maxLength)
+std::optional<QString> WidgetDialogs::inputBox(const QString &title, const QString &prompt,
+                                               const QString &initial, int maxLength)
 {
     QDialog dialog;
     dialog.setWindowTitle(title);

@@ -7,11 +7,9 @@ namespace korvelin {
 // The dialogs as real modal widgets (QMessageBox and a small input dialog).
 class WidgetDialogs : public Dialogs {
 public:
-    DialogButton messageBox(const QString &title, const QString &text,
-                            DialogIcon icon,
+    DialogButton messageBox(const QString &title, const QString &text, DialogIcon icon,
                             const QList<DialogButton> &buttons) override;
-    std::optional<QString> inputBox(const QString &title, const QString &prompt,
-                                    const QString &initial,
+    std::optional<QString> inputBox(const QString &title, const QString &prompt, const QString &initial,
                                     int maxLength) override;
 };
 

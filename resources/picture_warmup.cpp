@@ -26,7 +26,7 @@ PrerenderedPictures &prerendered()
 QString keyFor(const QString &path, QSize size)
 {
     return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x')
-           + QString::number(size.height());
+        + QString::number(size.height());
 }
 
 } // namespace

@@ -46,7 +46,9 @@ QPixmap SvgIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::State)
         return {};
     const QString path = pathFor(mode);
     const QString cacheKey = QStringLiteral("korvelin-svg:%1:%2x%3:%4")
-                                 .arg(path).arg(size.width()).arg(size.height())
+                                 .arg(path)
+                                 .arg(size.width())
+                                 .arg(size.height())
                                  .arg(mode == QIcon::Disabled && m_disabledPath.isEmpty() ? 1 : 0);
     QPixmap result;
     if (QPixmapCache::find(cacheKey, &result))

@@ -17,11 +17,11 @@ using namespace korvelin::testing;
 namespace {
 
 // Rows: 0 default, 1 direct, 2 Alpha, 3 Beta, 4 Eigenbau, 5 Verschwunden.
-const QByteArray kCatalogue =
-    "[Alpha]\r\nAuthor=a@orvane.example\r\nBrand=Alpha\r\nHint=Alpha-Hinweis\r\nStatusSite=alpha.htm\r\nDHCPFixed=1\r\n"
-    "[Beta]\r\nBrand=Beta\r\nStatusSite=beta.htm\r\n"
-    "[Eigenbau]\r\nRelease=c05.03.2002\r\nBrand=Eigen\r\nNewINI=True\r\n"
-    "[Verschwunden]\r\nBrand=weg\r\n";
+const QByteArray kCatalogue = "[Alpha]\r\nAuthor=a@orvane.example\r\nBrand=Alpha\r\nHint=Alpha-"
+                              "Hinweis\r\nStatusSite=alpha.htm\r\nDHCPFixed=1\r\n"
+                              "[Beta]\r\nBrand=Beta\r\nStatusSite=beta.htm\r\n"
+                              "[Eigenbau]\r\nRelease=c05.03.2002\r\nBrand=Eigen\r\nNewINI=True\r\n"
+                              "[Verschwunden]\r\nBrand=weg\r\n";
 
 enum Row { Default = 0, Direct = 1, Alpha = 2, Beta = 3, Eigenbau = 4, Verschwunden = 5 };
 
@@ -79,7 +79,9 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("Do you really want to activate \"Alpha\"?"));
         QCOMPARE(shown[0].icon, DialogIcon::Question);
         QCOMPARE(shown[1].title, QStringLiteral("Finished"));
-        QCOMPARE(shown[1].text, QStringLiteral("\"Alpha\" is active!\r\rChanges will take effect after restart of Trellgate-Monitor."));
+        QCOMPARE(shown[1].text,
+                 QStringLiteral(
+                     "\"Alpha\" is active!\r\rChanges will take effect after restart of Trellgate-Monitor."));
         QCOMPARE(shown[1].icon, DialogIcon::Information);
 
         QCOMPARE(w.profile(),
@@ -97,7 +99,8 @@ private slots:
         w.activate(Beta);
         QCOMPARE(w.env.dialogs().shownTexts(),
                  (QStringList{QStringLiteral("Wollen Sie \"Beta\" wirklich aktivieren?"),
-                              QStringLiteral("\"Beta\" ist aktiv!\r\rÄnderungen werden erst nach einem Neustart des Trellgate-Monitor wirksam.")}));
+                              QStringLiteral("\"Beta\" ist aktiv!\r\rÄnderungen werden erst nach einem "
+                                             "Neustart des Trellgate-Monitor wirksam.")}));
         QCOMPARE(w.env.dialogs().shown().last().title, QStringLiteral("Fertig"));
     }
 
@@ -108,23 +111,29 @@ private slots:
         QTest::addColumn<QByteArray>("profile");
 
         QTest::newRow("direct connection into an empty profile") << QList<int>{Direct}
-            << kProfileStart + "[Trellgate]\r\nBrand=NIC\r\nDomain=\r\nHint=(Network Interface Card)\r\n"
-                               "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
+                                                                 << kProfileStart
+                + "[Trellgate]\r\nBrand=NIC\r\nDomain=\r\nHint=(Network Interface Card)\r\n"
+                  "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
         QTest::newRow("A then B keeps what B lacks") << QList<int>{Alpha, Beta}
-            << kProfileStart + "[Trellgate]\r\nAuthor=a@orvane.example\r\nBrand=Beta\r\nHint=Alpha-Hinweis\r\n"
-                               "StatusSite=beta.htm\r\nDHCPFixed=1\r\n";
+                                                     << kProfileStart
+                + "[Trellgate]\r\nAuthor=a@orvane.example\r\nBrand=Beta\r\nHint=Alpha-Hinweis\r\n"
+                  "StatusSite=beta.htm\r\nDHCPFixed=1\r\n";
         QTest::newRow("definition then direct connection") << QList<int>{Alpha, Direct}
-            << kProfileStart + "[Trellgate]\r\nAuthor=a@orvane.example\r\nBrand=NIC\r\n"
-                               "Hint=(Network Interface Card)\r\nStatusSite=alpha.htm\r\nDHCPFixed=1\r\nDomain=\r\n"
-                               "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
+                                                           << kProfileStart
+                + "[Trellgate]\r\nAuthor=a@orvane.example\r\nBrand=NIC\r\n"
+                  "Hint=(Network Interface Card)\r\nStatusSite=alpha.htm\r\nDHCPFixed=1\r\nDomain=\r\n"
+                  "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
         QTest::newRow("direct connection then definition") << QList<int>{Direct, Beta}
-            << kProfileStart + "[Trellgate]\r\nBrand=Beta\r\nDomain=\r\nHint=(Network Interface Card)\r\n"
-                               "StatusSite=beta.htm\r\n";
+                                                           << kProfileStart
+                + "[Trellgate]\r\nBrand=Beta\r\nDomain=\r\nHint=(Network Interface Card)\r\n"
+                  "StatusSite=beta.htm\r\n";
         QTest::newRow("default after a definition") << QList<int>{Alpha, Default} << kProfileStart;
         QTest::newRow("default after direct connection") << QList<int>{Direct, Default} << kProfileStart;
-        QTest::newRow("user-made definition keeps NewINI") << QList<int>{Eigenbau}
+        QTest::newRow("user-made definition keeps NewINI")
+            << QList<int>{Eigenbau}
             << kProfileStart + "[Trellgate]\r\nRelease=c05.03.2002\r\nBrand=Eigen\r\nNewINI=True\r\n";
-        QTest::newRow("same definition twice") << QList<int>{Beta, Beta}
+        QTest::newRow("same definition twice")
+            << QList<int>{Beta, Beta}
             << kProfileStart + "[Trellgate]\r\nBrand=Beta\r\nStatusSite=beta.htm\r\n";
     }
 
@@ -216,7 +225,8 @@ private slots:
         QCOMPARE(w.profile(),
                  kProfileStart + "[Trellgate]\r\nBrand=NIC\r\nDomain=\r\nHint=(Network Interface Card)\r\n");
         QCOMPARE(w.env.dialogs().shown().last().text,
-                 QStringLiteral("\"Verschwunden\" is active!\r\rChanges will take effect after restart of Trellgate-Monitor."));
+                 QStringLiteral("\"Verschwunden\" is active!\r\rChanges will take effect after restart of "
+                                "Trellgate-Monitor."));
         QVERIFY(!w.form->isVisible());
     }
 
@@ -250,8 +260,7 @@ private slots:
         w.activate(Direct);
         QCOMPARE(IniProfile(monitor::kProfileName).readString("Trellgate", "StatusSite", ""),
                  QByteArray("eigen.htm"));
-        QCOMPARE(IniProfile(monitor::kProfileName).readString("Trellgate", "Brand", ""),
-                 QByteArray("NIC"));
+        QCOMPARE(IniProfile(monitor::kProfileName).readString("Trellgate", "Brand", ""), QByteArray("NIC"));
         QCOMPARE(IniProfile(monitor::kWizardProfileName).path(), wizards);
         // The other file is left as it was.
         const QString untouched = wizards == other ? w.profilePath() : other;

@@ -77,8 +77,7 @@ FileState fileState(const QString &path)
 
 QStringList entriesOf(const QString &directory)
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                         | QDir::NoDotAndDotDot,
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                      QDir::Name);
 }
 
@@ -198,8 +197,9 @@ public:
 
     bool makeReadOnly()
     {
-        return ::mount(nullptr, QFile::encodeName(m_directory).constData(), nullptr,
-                       MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        return ::mount(nullptr, QFile::encodeName(m_directory).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr)
+            == 0;
     }
 
     // Fills the file system, leaving about `leave` bytes (whole pages) free.
@@ -212,8 +212,7 @@ public:
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             qFatal("cannot create the filler");
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) {}
         filler.close();
         if (leave > 0)
             QFile::remove(reserve);
@@ -224,8 +223,8 @@ private:
     {
         // Only this thread (the one that runs the tests and starts the
         // monitor) enters the namespace.
-        static const bool entered = ::unshare(CLONE_NEWNS) == 0
-                                    && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool entered =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return entered;
     }
 
@@ -308,24 +307,23 @@ private slots:
 
     void binaryOrHugeCatalogueIsListedAndLeftAlone_data()
     {
-        QTest::addColumn<bool>("binary");  // else the default's definitions, repeated
+        QTest::addColumn<bool>("binary"); // else the default's definitions, repeated
         QTest::addColumn<qint64>("size");
-        QTest::addColumn<QString>("recorded");  // the version in the registry
+        QTest::addColumn<QString>("recorded"); // the version in the registry
         QTest::addColumn<QByteArray>("firstName");
         QTest::addColumn<QString>("details");
         QTest::addColumn<bool>("userMade");
         QTest::addColumn<QByteArray>("brand");
 
-        const QByteArray standleitung = "\"Standleitung\" - IP \xFC" "ber Internet";
-        QTest::newRow("binary, older version kept")
-            << true << 256 * 1024LL << "2.1.0.0" << kBinaryName << "Created on 01.02.2003" << true
-            << kBinaryBrand;
-        QTest::newRow("binary, 100 MB")
-            << true << 100 * kMegabyte << kToolVersion << kBinaryName << "Created on 01.02.2003"
-            << true << kBinaryBrand;
+        const QByteArray standleitung = "\"Standleitung\" - IP \xFC"
+                                        "ber Internet";
+        QTest::newRow("binary, older version kept") << true << 256 * 1024LL << "2.1.0.0" << kBinaryName
+                                                    << "Created on 01.02.2003" << true << kBinaryBrand;
+        QTest::newRow("binary, 100 MB") << true << 100 * kMegabyte << kToolVersion << kBinaryName
+                                        << "Created on 01.02.2003" << true << kBinaryBrand;
         QTest::newRow("definitions, 100 MB")
-            << false << 100 * kMegabyte << kToolVersion << standleitung << "Created on 14.03.2001"
-            << false << QByteArray("Standleitung");
+            << false << 100 * kMegabyte << kToolVersion << standleitung << "Created on 14.03.2001" << false
+            << QByteArray("Standleitung");
     }
 
     void binaryOrHugeCatalogueIsListedAndLeftAlone()
@@ -368,13 +366,13 @@ private slots:
 
         env.dialogs().answer(DialogButton::Yes);
         click(form, QStringLiteral("BitBtn1"));
-        QVERIFY(!form.isVisible());  // activated: the program ends
+        QVERIFY(!form.isVisible()); // activated: the program ends
         const IniProfile profile(monitor::kProfileName);
         QCOMPARE(profile.readString("Trellgate", "Brand", ""), brand);
 
         for (const ShownDialog &shown : env.dialogs().shown())
             QVERIFY2(shown.title != QLatin1String("Korvelin"), qPrintable(shown.text));
-        QCOMPARE(env.dialogs().shown().size(), asked ? 3 : 2);  // question, activation, notice
+        QCOMPARE(env.dialogs().shown().size(), asked ? 3 : 2); // question, activation, notice
         QVERIFY(fileState(catalogue::path()) == before);
     }
 
@@ -383,8 +381,8 @@ private slots:
     void catalogueFollowsTheProfileRules_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("hidden");  // leading sections that cannot be seen
-        QTest::addColumn<QString>("details");  // of list entry 2
+        QTest::addColumn<int>("hidden");      // leading sections that cannot be seen
+        QTest::addColumn<QString>("details"); // of list entry 2
 
         const QByteArray crLf = defaultCatalogue();
         const QByteArray lfOnly = QByteArray(crLf).replace("\r\n", "\n");
@@ -437,10 +435,10 @@ private slots:
         QVERIFY(fileState(catalogue::path()) == before);
 
         // A new definition goes behind the old bytes, which stay as they are.
-        wizard::writeDefinition({QStringLiteral("Before"), QStringLiteral("<"), QStringLiteral("Before0.0.0.0"),
-                                 QStringLiteral("Before"), QStringLiteral("st.htm"), QStringLiteral("Neu"),
-                                 QStringLiteral("Neu 1000"), QStringLiteral("www.example.com"), QString(),
-                                 QStringLiteral("xDSL")},
+        wizard::writeDefinition({QStringLiteral("Before"), QStringLiteral("<"),
+                                 QStringLiteral("Before0.0.0.0"), QStringLiteral("Before"),
+                                 QStringLiteral("st.htm"), QStringLiteral("Neu"), QStringLiteral("Neu 1000"),
+                                 QStringLiteral("www.example.com"), QString(), QStringLiteral("xDSL")},
                                 QDate(2002, 3, 5));
         QVERIFY(TestEnvironment::readFile(catalogue::path()).startsWith(bytes));
         form.MyLoadRouters();
@@ -454,28 +452,30 @@ private slots:
     void hugeOrNulCapture_data()
     {
         QTest::addColumn<qint64>("fillerSize");  // lines of markup before the page's end
-        QTest::addColumn<QByteArray>("lineEnd");  // of the capture files
+        QTest::addColumn<QByteArray>("lineEnd"); // of the capture files
         QTest::addColumn<QByteArray>("offlineTail");
         QTest::addColumn<QByteArray>("onlineTail");
         QTest::addColumn<QList<QByteArray>>("markers");
 
-        const QList<QByteArray> statusTable{"connected<br>wanip:", "<", "connected<br>wanip:0.0.0.0", "connecte"};
+        const QList<QByteArray> statusTable{"connected<br>wanip:", "<", "connected<br>wanip:0.0.0.0",
+                                            "connecte"};
         QTest::newRow("50 MB") << 50 * kMegabyte << QByteArray("\r\n") << kOfflineTail << kOnlineTail
                                << statusTable;
-        QTest::newRow("50 MB, LF only") << 50 * kMegabyte << QByteArray("\n") << kOfflineTail << kOnlineTail
-                                        << statusTable;
+        QTest::newRow("50 MB, LF only")
+            << 50 * kMegabyte << QByteArray("\n") << kOfflineTail << kOnlineTail << statusTable;
 
         // NUL before, inside and right after the markers, and in the lines
         // the monitor writes before the page.
         const QByteArray nul(1, '\0');
         const QByteArray before = QByteArray("x\0x\0", 4) + QByteArray(36, 'x') + "\r\n" + kForty;
-        QTest::newRow("NUL bytes")
-            << 0LL << QByteArray("\r\n")
-            << before + "status:discon" + nul + "nected<br>wan" + nul + "ip:0.0.0.0<br>mask:0.0.0.0<br>"
-            << before + "status:con" + nul + "nected<br>wan" + nul + "ip:203.0.113.30" + nul
-                   + "<br>mask:255.255.255.0<br>"
-            << QList<QByteArray>{"con" + nul + "nected<br>wan" + nul + "ip:", nul,
-                                 "con" + nul + "nected<br>wan" + nul + "ip:0.0.0.0", "con" + nul + "nect"};
+        QTest::newRow("NUL bytes") << 0LL << QByteArray("\r\n")
+                                   << before + "status:discon" + nul + "nected<br>wan" + nul
+                + "ip:0.0.0.0<br>mask:0.0.0.0<br>"
+                                   << before + "status:con" + nul + "nected<br>wan" + nul + "ip:203.0.113.30"
+                + nul + "<br>mask:255.255.255.0<br>"
+                                   << QList<QByteArray>{"con" + nul + "nected<br>wan" + nul + "ip:", nul,
+                                                        "con" + nul + "nected<br>wan" + nul + "ip:0.0.0.0",
+                                                        "con" + nul + "nect"};
     }
 
     void hugeOrNulCapture()
@@ -488,7 +488,7 @@ private slots:
 
         Wizard w;
         const QByteArray header = QByteArray("tgwatch\0capture", 15) + lineEnd + "Time: 2002-03-05" + lineEnd
-                                  + "URL: http://192.168.2.1/st.htm" + lineEnd + "Result: 200" + lineEnd;
+            + "URL: http://192.168.2.1/st.htm" + lineEnd + "Result: 200" + lineEnd;
         const QByteArray filler = fillerPage(fillerSize, lineEnd);
         w.monitorServes(header + filler + offlineTail, header + filler + onlineTail);
         for (DialogButton answer : {DialogButton::Ok, DialogButton::Ok, DialogButton::Yes})
@@ -524,7 +524,7 @@ private slots:
     void unwritableWindowsDirectory_data()
     {
         QTest::addColumn<QString>("place");
-        QTest::addColumn<bool>("activate");  // else Detect
+        QTest::addColumn<bool>("activate"); // else Detect
         QTest::addColumn<QString>("message");
 
         const QString detect = QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden.");
@@ -564,14 +564,14 @@ private slots:
             clickEntry(control<QListWidget>(form, QStringLiteral("ListView1")), 3);
             env.dialogs().answer(DialogButton::Yes);
             click(form, QStringLiteral("BitBtn1"));
-            QVERIFY(form.isVisible());  // the program goes on
+            QVERIFY(form.isVisible()); // the program goes on
         } else {
             TWizard wizard;
             control<QLineEdit>(wizard, QStringLiteral("Edit1"))->setText(QStringLiteral("192.168.2.1"));
             control<QLineEdit>(wizard, QStringLiteral("Edit4"))->setText(QStringLiteral("st.htm"));
             env.dialogs().answer(DialogButton::Ok);
             wizard.BitBtn1Click();
-            QCOMPARE(env.dialogs().shownTexts().first(), kOfflineWarning);  // and no online warning
+            QCOMPARE(env.dialogs().shownTexts().first(), kOfflineWarning); // and no online warning
         }
 
         const ShownDialog last = env.dialogs().shown().last();
@@ -580,7 +580,7 @@ private slots:
         QCOMPARE(last.text, message);
         QCOMPARE(env.dialogs().shown().size(), 2);
         QCOMPARE(TestEnvironment::readFile(profilePath), profile);
-        QCOMPARE(entriesOf(env.windowsDir()), entries);  // no temporary file left
+        QCOMPARE(entriesOf(env.windowsDir()), entries); // no temporary file left
     }
 
     void captureThatDoesNotFitIsNotTakenFromAnEarlierRun_data()
@@ -652,7 +652,7 @@ private slots:
 
     void closingTheWizardEndsTheWait_data()
     {
-        QTest::addColumn<bool>("cancel");  // else the close box
+        QTest::addColumn<bool>("cancel"); // else the close box
         QTest::addColumn<int>("detectPresses");
         QTest::addColumn<int>("wizardResult");
 
@@ -721,7 +721,7 @@ private slots:
             closeWizard();
         });
         QTimer::singleShot(0, &w.wizard, [&] { click(w.wizard, QStringLiteral("BitBtn1")); });
-        click(form, QStringLiteral("BitBtn4"));  // returns when the wizard's modal run ends
+        click(form, QStringLiteral("BitBtn4")); // returns when the wizard's modal run ends
 
         QVERIFY(!rescued);
         QVERIFY(!w.wizard.isVisible());

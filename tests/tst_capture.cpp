@@ -95,8 +95,8 @@ private slots:
         QTest::newRow("CR CR LF is two") << QByteArray("a\r\r\nb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("LF CR is two") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
         QTest::newRow("only line ends") << QByteArray("\n\r\n\r") << QByteArray("\r\n\r\n\r\n");
-        QTest::newRow("NUL and high bytes kept") << QByteArray("a\0\nb\xff", 5)
-                                                 << QByteArray("a\0\r\nb\xff", 6);
+        QTest::newRow("NUL and high bytes kept")
+            << QByteArray("a\0\nb\xff", 5) << QByteArray("a\0\r\nb\xff", 6);
     }
 
     void lineEndsBecomeCrLf()
@@ -134,23 +134,21 @@ private slots:
         QTest::newRow("CR LF") << QByteArray("1\r\n2\r\n3\r\n4\r\npage\r\nend\r\n")
                                << QByteArray("page\r\nend\r\n");
         QTest::newRow("lone LF") << QByteArray("1\n2\n3\n4\npage\nend") << QByteArray("page\r\nend");
-        QTest::newRow("lone CR") << QByteArray("1\r2\r3\r4\rpage\rend\r")
-                                 << QByteArray("page\r\nend\r\n");
-        QTest::newRow("mixed") << QByteArray("1\r\n2\n3\r4\r\na\nb\rc\r\n")
-                               << QByteArray("a\r\nb\r\nc\r\n");
-        QTest::newRow("CR CR LF ends two lines") << QByteArray("1\r\r\n2\r\n3\r\n4\r\nx")
-                                                 << QByteArray("4\r\nx");
-        QTest::newRow("exactly five lines, no final end") << QByteArray("1\r\n2\r\n3\r\n4\r\nfive")
-                                                          << QByteArray("five");
+        QTest::newRow("lone CR") << QByteArray("1\r2\r3\r4\rpage\rend\r") << QByteArray("page\r\nend\r\n");
+        QTest::newRow("mixed") << QByteArray("1\r\n2\n3\r4\r\na\nb\rc\r\n") << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::newRow("CR CR LF ends two lines")
+            << QByteArray("1\r\r\n2\r\n3\r\n4\r\nx") << QByteArray("4\r\nx");
+        QTest::newRow("exactly five lines, no final end")
+            << QByteArray("1\r\n2\r\n3\r\n4\r\nfive") << QByteArray("five");
         QTest::newRow("four lines") << QByteArray("1\r\n2\r\n3\r\n4\r\n") << QByteArray();
         QTest::newRow("four lines, no final end") << QByteArray("1\r\n2\r\n3\r\n4") << QByteArray();
         QTest::newRow("three lines") << QByteArray("1\n2\n3\n") << QByteArray();
         QTest::newRow("empty file") << QByteArray() << QByteArray();
         QTest::newRow("empty header lines") << QByteArray("\n\n\n\npage") << QByteArray("page");
-        QTest::newRow("blank lines of the page kept") << QByteArray("1\n2\n3\n4\n\n\npage")
-                                                      << QByteArray("\r\n\r\npage");
-        QTest::newRow("NUL and high bytes kept") << QByteArray("1\n2\n3\n4\na\0b\x80", 12)
-                                                 << QByteArray("a\0b\x80", 4);
+        QTest::newRow("blank lines of the page kept")
+            << QByteArray("1\n2\n3\n4\n\n\npage") << QByteArray("\r\n\r\npage");
+        QTest::newRow("NUL and high bytes kept")
+            << QByteArray("1\n2\n3\n4\na\0b\x80", 12) << QByteArray("a\0b\x80", 4);
     }
 
     void captureIsReadWithoutItsFourHeaderLines()
@@ -180,8 +178,7 @@ private slots:
             monitor::loadCapture(monitor::kOfflineCapture);
             QFAIL("an unreadable capture must raise an error");
         } catch (const PlatformError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
+            QCOMPARE(error.message(), QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(path));
         }
     }
 
@@ -210,8 +207,8 @@ private slots:
         QStringList ended;
         ChildRun inner;
         QTimer::singleShot(0, this, [&] {
-            inner = runAndWait(kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$1\""),
-                                        QStringLiteral("sh"), flag});
+            inner = runAndWait(
+                kShell, {QStringLiteral("-c"), QStringLiteral("touch \"$1\""), QStringLiteral("sh"), flag});
             ended.append(QStringLiteral("inner"));
         });
 

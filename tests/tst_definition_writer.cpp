@@ -30,9 +30,16 @@ const QByteArray kProvider(kProviderAddress);
 
 DefinitionFields fields(const QString &type, const QString &disconnect)
 {
-    return {QStringLiteral("wanip:"), QStringLiteral("<"), QStringLiteral("wanip:0.0.0.0"),
-            QStringLiteral("wanip:0."), QStringLiteral("status.htm"), QStringLiteral("Eigen"),
-            QStringLiteral("Eigenbau 1"), QStringLiteral("www.eigen.example"), disconnect, type};
+    return {QStringLiteral("wanip:"),
+            QStringLiteral("<"),
+            QStringLiteral("wanip:0.0.0.0"),
+            QStringLiteral("wanip:0."),
+            QStringLiteral("status.htm"),
+            QStringLiteral("Eigen"),
+            QStringLiteral("Eigenbau 1"),
+            QStringLiteral("www.eigen.example"),
+            disconnect,
+            type};
 }
 
 QByteArray valueOf(const QList<QPair<QByteArray, QByteArray>> &keys, const char *key)
@@ -52,42 +59,54 @@ class DefinitionWriterTest : public QObject {
 private slots:
     void keysInOrder()
     {
-        const auto keys = definitionKeys(fields(QStringLiteral("xDSL"), QStringLiteral("cgi-bin/hangup")), kToday);
+        const auto keys =
+            definitionKeys(fields(QStringLiteral("xDSL"), QStringLiteral("cgi-bin/hangup")), kToday);
         QByteArray section;
         for (const auto &[k, v] : keys)
             section += k + '=' + v + "\r\n";
         QCOMPARE(section,
                  QByteArray("Release=c05.03.2002\r\nBrand=Eigen\r\nDomain=www.eigen.example\r\n"
-                            "xDSLConnect=" + kProvider + "\r\nxDSLDisconnect=cgi-bin/hangup\r\n"
-                            "ModemConnect=" + kProvider + "\r\nModemDisconnect=cgi-bin/hangup\r\n"
-                            "Statussite=status.htm\r\nBeforeIP=wanip:\r\nAfterIP=<\r\n"
-                            "NotOnlineCheck=wanip:0.0.0.0\r\nIsOnlineCheck=wanip:0.\r\n"
-                            "IsDSLCheck=wanip:0.\r\nIsStaticCheck=~~\r\nIsDynamicCheck=~~\r\n"
-                            "IsDynamicOffline=wanip:0.0.0.0\r\nNewINI=True\r\n"));
+                            "xDSLConnect="
+                            + kProvider
+                            + "\r\nxDSLDisconnect=cgi-bin/hangup\r\n"
+                              "ModemConnect="
+                            + kProvider
+                            + "\r\nModemDisconnect=cgi-bin/hangup\r\n"
+                              "Statussite=status.htm\r\nBeforeIP=wanip:\r\nAfterIP=<\r\n"
+                              "NotOnlineCheck=wanip:0.0.0.0\r\nIsOnlineCheck=wanip:0.\r\n"
+                              "IsDSLCheck=wanip:0.\r\nIsStaticCheck=~~\r\nIsDynamicCheck=~~\r\n"
+                              "IsDynamicOffline=wanip:0.0.0.0\r\nNewINI=True\r\n"));
     }
 
     void connectionType_data()
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("disconnect");
-        QTest::addColumn<QList<QByteArray>>("connectKeys");  // xDSL con/dis, Modem con/dis
-        QTest::addColumn<QList<QByteArray>>("checkKeys");    // DSL, Static, Dynamic
+        QTest::addColumn<QList<QByteArray>>("connectKeys"); // xDSL con/dis, Modem con/dis
+        QTest::addColumn<QList<QByteArray>>("checkKeys");   // DSL, Static, Dynamic
         const QByteArray cmd = "telnet:[pw][13]1[13]";
         const QByteArray on = "wanip:0.";
-        QTest::newRow("xDSL with command") << "xDSL" << QString::fromLatin1(cmd)
-            << QList<QByteArray>{kProvider, cmd, kProvider, cmd} << QList<QByteArray>{on, "~~", "~~"};
-        QTest::newRow("xDSL without command") << "xDSL" << ""
-            << QList<QByteArray>{"none", "none", "none", "none"} << QList<QByteArray>{on, "~~", "~~"};
-        QTest::newRow("Modem with command") << "Modem" << QString::fromLatin1(cmd)
-            << QList<QByteArray>{kProvider, cmd, kProvider, cmd} << QList<QByteArray>{"~~", "~~", "~~"};
-        QTest::newRow("Modem without command") << "Modem" << ""
-            << QList<QByteArray>{kProvider, "", kProvider, ""} << QList<QByteArray>{"~~", "~~", "~~"};
-        QTest::newRow("Dynamic IP ignores the command") << "Dynamic IP" << QString::fromLatin1(cmd)
-            << QList<QByteArray>{"none", "none", "none", "none"} << QList<QByteArray>{"~~", "~~", on};
-        QTest::newRow("Static IP ignores the command") << "Static IP" << QString::fromLatin1(cmd)
-            << QList<QByteArray>{"none", "none", "none", "none"} << QList<QByteArray>{"~~", on, "~~"};
-        QTest::newRow("type compared with its case") << "xdsl" << QString::fromLatin1(cmd)
-            << QList<QByteArray>{"none", "none", "none", "none"} << QList<QByteArray>{"~~", "~~", "~~"};
+        QTest::newRow("xDSL with command")
+            << "xDSL" << QString::fromLatin1(cmd) << QList<QByteArray>{kProvider, cmd, kProvider, cmd}
+            << QList<QByteArray>{on, "~~", "~~"};
+        QTest::newRow("xDSL without command")
+            << "xDSL"
+            << "" << QList<QByteArray>{"none", "none", "none", "none"} << QList<QByteArray>{on, "~~", "~~"};
+        QTest::newRow("Modem with command")
+            << "Modem" << QString::fromLatin1(cmd) << QList<QByteArray>{kProvider, cmd, kProvider, cmd}
+            << QList<QByteArray>{"~~", "~~", "~~"};
+        QTest::newRow("Modem without command")
+            << "Modem"
+            << "" << QList<QByteArray>{kProvider, "", kProvider, ""} << QList<QByteArray>{"~~", "~~", "~~"};
+        QTest::newRow("Dynamic IP ignores the command")
+            << "Dynamic IP" << QString::fromLatin1(cmd) << QList<QByteArray>{"none", "none", "none", "none"}
+            << QList<QByteArray>{"~~", "~~", on};
+        QTest::newRow("Static IP ignores the command")
+            << "Static IP" << QString::fromLatin1(cmd) << QList<QByteArray>{"none", "none", "none", "none"}
+            << QList<QByteArray>{"~~", on, "~~"};
+        QTest::newRow("type compared with its case")
+            << "xdsl" << QString::fromLatin1(cmd) << QList<QByteArray>{"none", "none", "none", "none"}
+            << QList<QByteArray>{"~~", "~~", "~~"};
     }
 
     void connectionType()
@@ -114,15 +133,18 @@ private slots:
         TestEnvironment::writeFile(catalogue::path(), "[Alt]\r\nBrand=a");
         writeDefinition(fields(QStringLiteral("Modem"), QString()), kToday);
         const QByteArray file = TestEnvironment::readFile(catalogue::path());
-        QVERIFY(file.startsWith("[Alt]\r\nBrand=a\r\n[Eigenbau 1]\r\nRelease=c05.03.2002\r\nBrand=Eigen\r\n"));
+        QVERIFY(
+            file.startsWith("[Alt]\r\nBrand=a\r\n[Eigenbau 1]\r\nRelease=c05.03.2002\r\nBrand=Eigen\r\n"));
         QVERIFY(file.endsWith("IsDynamicOffline=wanip:0.0.0.0\r\nNewINI=True\r\n"));
     }
 
     void nameDifferingOnlyInCaseRewritesThatSection()
     {
         TestEnvironment env;
-        TestEnvironment::writeFile(catalogue::path(),
-                                   "[EIGENBAU 1]\r\nRelease=u01.01.2001\r\nAuthor=ich\r\nStatusSite=alt.htm\r\n[Danach]\r\nBrand=d\r\n");
+        TestEnvironment::writeFile(
+            catalogue::path(),
+            "[EIGENBAU "
+            "1]\r\nRelease=u01.01.2001\r\nAuthor=ich\r\nStatusSite=alt.htm\r\n[Danach]\r\nBrand=d\r\n");
         writeDefinition(fields(QStringLiteral("xDSL"), QString()), kToday);
         const IniProfile catalogueFile(catalogue::path());
         QCOMPARE(catalogueFile.sectionNames(), (QList<QByteArray>{"EIGENBAU 1", "Danach"}));
@@ -158,8 +180,8 @@ private slots:
         TestEnvironment env;
         TestEnvironment::writeFile(catalogue::path(), "[Alt]\r\nBrand=a\r\n");
         TWizard wizard;
-        const QStringList texts{u"wanip:"_s, u"<"_s, u"wanip:0.0.0.0"_s, u"wanip:0."_s, u"status.htm"_s, u"Eigen"_s,
-                                u"Eigenbau 1"_s, u"www.eigen.example"_s};
+        const QStringList texts{u"wanip:"_s,     u"<"_s,     u"wanip:0.0.0.0"_s, u"wanip:0."_s,
+                                u"status.htm"_s, u"Eigen"_s, u"Eigenbau 1"_s,    u"www.eigen.example"_s};
         for (int i = 0; i < texts.size(); ++i)
             control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(5 + i))->setText(texts[i]);
         control<QComboBox>(wizard, QStringLiteral("ComboBox1"))->setCurrentIndex(3);
@@ -185,19 +207,24 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("line break in AfterIP")
             << 6 << QStringLiteral("\r") << 1
-            << QStringLiteral("The field \"AfterIP\" holds a line break, which the catalogue cannot store. Please remove it.");
+            << QStringLiteral("The field \"AfterIP\" holds a line break, which the catalogue cannot store. "
+                              "Please remove it.");
         QTest::newRow("line break in the short name, German")
             << 10 << QStringLiteral("Eig\nen") << 49
-            << QStringLiteral("Das Feld \"Kurzname\" enthält einen Zeilenumbruch, den der Katalog nicht speichern kann. Bitte entfernen Sie ihn.");
+            << QStringLiteral("Das Feld \"Kurzname\" enthält einen Zeilenumbruch, den der Katalog nicht "
+                              "speichern kann. Bitte entfernen Sie ihn.");
         QTest::newRow("bracket in the name")
             << 11 << QStringLiteral("Eigenbau [v2]") << 1
-            << QStringLiteral("The field \"Routertype / FW\" holds \"]\", which a name in the catalogue cannot hold. Please remove it.");
+            << QStringLiteral("The field \"Routertype / FW\" holds \"]\", which a name in the catalogue "
+                              "cannot hold. Please remove it.");
         QTest::newRow("bracket in the name, German")
             << 11 << QStringLiteral("Eigenbau [v2]") << 43
-            << QStringLiteral("Das Feld \"Routertyp / FW\" enthält \"]\", das ein Name im Katalog nicht enthalten kann. Bitte entfernen Sie es.");
+            << QStringLiteral("Das Feld \"Routertyp / FW\" enthält \"]\", das ein Name im Katalog nicht "
+                              "enthalten kann. Bitte entfernen Sie es.");
         QTest::newRow("line break in the disconnect command")
             << 13 << QStringLiteral("telnet:[13]\n") << 1
-            << QStringLiteral("The field \"Disconnect\" holds a line break, which the catalogue cannot store. Please remove it.");
+            << QStringLiteral("The field \"Disconnect\" holds a line break, which the catalogue cannot "
+                              "store. Please remove it.");
     }
 
     void refusedFieldIsNamed()
@@ -229,7 +256,7 @@ private slots:
     // written the catalogue stays exactly as it was, never half a definition.
     void insertIsAllOrNothing_data()
     {
-        QTest::addColumn<qint64>("free");  // bytes left on a small file system; -1 read-only file
+        QTest::addColumn<qint64>("free"); // bytes left on a small file system; -1 read-only file
         QTest::newRow("read-only catalogue") << -1LL;
         QTest::newRow("no page free") << 0LL;
         QTest::newRow("one page free") << 4096LL;
@@ -250,7 +277,8 @@ private slots:
         if (free >= 0) {
             const QByteArray options = "size=64k,mode=0755";
             mounted = ::mount("tmpfs", QFile::encodeName(mountPoint.path()).constData(), "tmpfs", 0,
-                              options.constData()) == 0;
+                              options.constData())
+                == 0;
             if (!mounted)
                 QSKIP("mounting a small file system needs the right to mount");
             path = mountPoint.filePath(QStringLiteral("Routers.ini"));
@@ -267,8 +295,7 @@ private slots:
             QFile filler(mountPoint.filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray page(4096, 'f');
-            while (filler.write(page) == page.size() && filler.flush()) {
-            }
+            while (filler.write(page) == page.size() && filler.flush()) {}
             filler.close();
             filler.resize(qMax<qint64>(0, filler.size() - free));
         }
@@ -290,8 +317,9 @@ private slots:
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         click(wizard, QStringLiteral("BitBtn3"));
-        QCOMPARE(env.dialogs().shownTexts(),
-                 QStringList{QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(catalogue::path())});
+        QCOMPARE(
+            env.dialogs().shownTexts(),
+            QStringList{QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(catalogue::path())});
         QCOMPARE(wizard.WizardResult, 0);
         QVERIFY(wizard.isVisible());
         QCOMPARE(control<QLineEdit>(wizard, QStringLiteral("Edit11"))->text(), QStringLiteral("x"));

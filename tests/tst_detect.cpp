@@ -18,7 +18,8 @@ using namespace korvelin::testing;
 
 namespace {
 
-const QByteArray kHeader = "Trellgate-Monitor\r\n2002-03-05 10:00\r\nhttp://192.168.2.1/st.htm\r\nHTTP 200\r\n";
+const QByteArray kHeader =
+    "Trellgate-Monitor\r\n2002-03-05 10:00\r\nhttp://192.168.2.1/st.htm\r\nHTTP 200\r\n";
 const QByteArray kForty(40, 'x');
 const QByteArray kOfflinePage = kForty + "status:disconnected<br>wanip:0.0.0.0<br>mask:0.0.0.0<br>";
 const QByteArray kOnlinePage = kForty + "status:connected<br>wanip:203.0.113.30<br>mask:255.255.255.0<br>";
@@ -85,17 +86,22 @@ private slots:
 
         const auto shown = w.env.dialogs().shown();
         QCOMPARE(w.env.dialogs().shownTexts(),
-                 (QStringList{kOfflineWarning, kOnlineWarning, QStringLiteral("Is 203.0.113.30 your current IP?")}));
+                 (QStringList{kOfflineWarning, kOnlineWarning,
+                              QStringLiteral("Is 203.0.113.30 your current IP?")}));
         QCOMPARE(shown[0].icon, DialogIcon::Warning);
         QCOMPARE(shown[0].title, QStringLiteral("Warnung"));
         QCOMPARE(shown[0].buttons, (QList<DialogButton>{DialogButton::Ok, DialogButton::Abort}));
         QCOMPARE(shown[2].buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
         QCOMPARE(w.runs(), QByteArray("unconnected\nconnected\n"));
-        QCOMPARE(TrellgateKey::readString(QStringLiteral("LanIP")), QStringLiteral("admin:geheim@192.168.2.1"));
-        QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""), QByteArray("st.htm"));
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("LanIP")),
+                 QStringLiteral("admin:geheim@192.168.2.1"));
+        QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""),
+                 QByteArray("st.htm"));
         QCOMPARE(w.wizard->offlineText(), kOfflinePage);
         QCOMPARE(w.wizard->onlineText(), kOnlinePage);
-        QCOMPARE(w.markers(), (QStringList{u"connected<br>wanip:"_s, u"<"_s, u"connected<br>wanip:0.0.0.0"_s, u"connecte"_s}));
+        QCOMPARE(
+            w.markers(),
+            (QStringList{u"connected<br>wanip:"_s, u"<"_s, u"connected<br>wanip:0.0.0.0"_s, u"connecte"_s}));
         QCOMPARE(w.page(), 1);
     }
 
@@ -113,7 +119,8 @@ private slots:
     void oneCandidateNeedsNoQuestion()
     {
         Wizard w;
-        w.monitorServes(kHeader + kForty + "WAN-IP: <b>0.0.0.0</b>", kHeader + kForty + "WAN-IP: <b>203.100.113.137</b>");
+        w.monitorServes(kHeader + kForty + "WAN-IP: <b>0.0.0.0</b>",
+                        kHeader + kForty + "WAN-IP: <b>203.100.113.137</b>");
         w.env.dialogs().answer(DialogButton::Ok);
         w.env.dialogs().answer(DialogButton::Ok);
         w.detect();
@@ -143,7 +150,8 @@ private slots:
         w.env.dialogs().answer(DialogButton::Abort);
         w.detect();
         QCOMPARE(TrellgateKey::readString(QStringLiteral("LanIP")), QStringLiteral("192.168.2.1"));
-        QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""), QByteArray("st.htm"));
+        QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""),
+                 QByteArray("st.htm"));
         QCOMPARE(w.runs(), QByteArray("unconnected\n"));
         QVERIFY(QFile::exists(w.env.windowsFile(QStringLiteral("tgwatch_unc.txt"))));
         QCOMPARE(w.page(), 0);
@@ -153,15 +161,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("offlinePage");
         QTest::addColumn<QByteArray>("onlinePage");
-        QTest::addColumn<QList<DialogButton>>("answers");  // after the two warnings
+        QTest::addColumn<QList<DialogButton>>("answers"); // after the two warnings
         QTest::addColumn<QString>("message");
         QTest::addColumn<QList<DialogButton>>("buttons");
         QTest::newRow("no address online")
             << kHeader + kOfflinePage << kHeader + "keine Adresse" << QList<DialogButton>{}
-            << "There was an error! Pleas check your entries." << QList<DialogButton>{DialogButton::Ok, DialogButton::Abort};
+            << "There was an error! Pleas check your entries."
+            << QList<DialogButton>{DialogButton::Ok, DialogButton::Abort};
         QTest::newRow("online capture of four lines")
             << kHeader + kOfflinePage << kHeader << QList<DialogButton>{}
-            << "There was an error! Pleas check your entries." << QList<DialogButton>{DialogButton::Ok, DialogButton::Abort};
+            << "There was an error! Pleas check your entries."
+            << QList<DialogButton>{DialogButton::Ok, DialogButton::Abort};
         QTest::newRow("router was online in the first step")
             << kHeader + kOnlinePage << kHeader + kOnlinePage << QList<DialogButton>{}
             << "The router was not offline in the first step!" << QList<DialogButton>{DialogButton::Ok};
@@ -169,7 +179,8 @@ private slots:
             << kHeader + "x>1.2.3.4< x>0.0.0.0<" << kHeader + "x>203.0.113.9<" << QList<DialogButton>{}
             << "The router was not offline in the first step!" << QList<DialogButton>{DialogButton::Ok};
         QTest::newRow("no Yes to any candidate")
-            << kHeader + kOfflinePage << kHeader + kOnlinePage << QList<DialogButton>{DialogButton::No, DialogButton::No}
+            << kHeader + kOfflinePage << kHeader + kOnlinePage
+            << QList<DialogButton>{DialogButton::No, DialogButton::No}
             << "You have not pressed \"Yes\" on your IP!" << QList<DialogButton>{DialogButton::Ok};
     }
 
@@ -205,18 +216,19 @@ private slots:
         w.detect();
         QCOMPARE(w.env.dialogs().shown().last().title, QStringLiteral("Korvelin"));
         QCOMPARE(w.env.dialogs().shown().last().text,
-                 QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(w.env.windowsFile(QStringLiteral("tgwatch_con.txt"))));
+                 QStringLiteral("Datei %1 kann nicht geöffnet werden.")
+                     .arg(w.env.windowsFile(QStringLiteral("tgwatch_con.txt"))));
         // The offline capture was loaded before.
         QCOMPARE(w.wizard->offlineText(), kOfflinePage);
     }
 
     void monitorThatCannotBeStarted()
     {
-        Wizard w;  // no monitor in the Windows directory
+        Wizard w; // no monitor in the Windows directory
         w.env.dialogs().answer(DialogButton::Ok);
         w.detect();
         const auto shown = w.env.dialogs().shown();
-        QCOMPARE(shown.size(), 2);  // the online warning never comes
+        QCOMPARE(shown.size(), 2); // the online warning never comes
         QCOMPARE(shown[1].icon, DialogIcon::None);
         QCOMPARE(shown[1].buttons, QList<DialogButton>{DialogButton::Ok});
         QVERIFY(!shown[1].text.isEmpty());

@@ -30,7 +30,8 @@ namespace {
 enum class Router { Refuses, WantsPassword, HasNoSuchPage };
 
 const QString kOfflineWarningEn = QStringLiteral("Please make sure, that your router is currently offline!");
-const QString kOfflineWarningDe = QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!");
+const QString kOfflineWarningDe =
+    QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!");
 
 } // namespace
 
@@ -44,26 +45,32 @@ private slots:
     {
         QTest::addColumn<Router>("router");
         QTest::addColumn<int>("country");
-        QTest::addColumn<QString>("message");  // %1 the router address
+        QTest::addColumn<QString>("message"); // %1 the router address
 
         QTest::newRow("refused connection, English")
             << Router::Refuses << 1
-            << QStringLiteral("The status page could not be captured.\r\rThe router at %1 refused the connection. Please check the router address.");
+            << QStringLiteral("The status page could not be captured.\r\rThe router at %1 refused the "
+                              "connection. Please check the router address.");
         QTest::newRow("refused connection, German")
             << Router::Refuses << 49
-            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router unter %1 hat die Verbindung abgelehnt. Bitte prüfen Sie die Router-Adresse.");
+            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router unter %1 hat die "
+                              "Verbindung abgelehnt. Bitte prüfen Sie die Router-Adresse.");
         QTest::newRow("401, English")
             << Router::WantsPassword << 1
-            << QStringLiteral("The status page could not be captured.\r\rThe router did not accept the user name or the password. Please check both.");
+            << QStringLiteral("The status page could not be captured.\r\rThe router did not accept the user "
+                              "name or the password. Please check both.");
         QTest::newRow("401, German")
             << Router::WantsPassword << 43
-            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router hat den Benutzernamen oder das Passwort nicht angenommen. Bitte prüfen Sie beides.");
+            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router hat den "
+                              "Benutzernamen oder das Passwort nicht angenommen. Bitte prüfen Sie beides.");
         QTest::newRow("wrong path, English")
             << Router::HasNoSuchPage << 1
-            << QStringLiteral("The status page could not be captured.\r\rThe router has no page \"stat us.htm\". Please check the status page.");
+            << QStringLiteral("The status page could not be captured.\r\rThe router has no page \"stat "
+                              "us.htm\". Please check the status page.");
         QTest::newRow("wrong path, German")
             << Router::HasNoSuchPage << 41
-            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router hat keine Seite \"stat us.htm\". Bitte prüfen Sie die Statusseite.");
+            << QStringLiteral("Die Statusseite konnte nicht abgerufen werden.\r\rDer Router hat keine Seite "
+                              "\"stat us.htm\". Bitte prüfen Sie die Statusseite.");
     }
 
     void captureFailureIsExplainedAtOnce()
@@ -100,7 +107,7 @@ private slots:
         wizard.BitBtn1Click();
 
         const auto shown = env.dialogs().shown();
-        QCOMPARE(shown.size(), 2);  // no online warning after a failed capture
+        QCOMPARE(shown.size(), 2); // no online warning after a failed capture
         QCOMPARE(shown[0].text, country == 1 ? kOfflineWarningEn : kOfflineWarningDe);
         QCOMPARE(shown[1].text, message.arg(address));
         QCOMPARE(shown[1].icon, DialogIcon::Error);
@@ -128,8 +135,10 @@ private slots:
         QTest::addColumn<QString>("statusPage");
         QTest::addColumn<int>("country");
         QTest::addColumn<QString>("message");
-        const QString english = QStringLiteral("Please enter the router's IP address and its status page first.");
-        const QString german = QStringLiteral("Bitte geben Sie zuerst die IP-Adresse des Routers und seine Statusseite ein.");
+        const QString english =
+            QStringLiteral("Please enter the router's IP address and its status page first.");
+        const QString german =
+            QStringLiteral("Bitte geben Sie zuerst die IP-Adresse des Routers und seine Statusseite ein.");
         QTest::newRow("no address") << QString() << QStringLiteral("st.htm") << 1 << english;
         QTest::newRow("blank address") << QStringLiteral("  ") << QStringLiteral("st.htm") << 1 << english;
         QTest::newRow("no status page") << QStringLiteral("192.168.2.1") << QString() << 1 << english;
@@ -185,7 +194,7 @@ private slots:
         QTimer::singleShot(300, &wizard, [&] {
             sawBusy = !detect->isEnabled() && wizard.cursor().shape() == Qt::WaitCursor
                 && status->text() == QStringLiteral("Capturing the status page (router offline)...");
-            click(wizard, QStringLiteral("BitBtn2"));  // Cancel
+            click(wizard, QStringLiteral("BitBtn2")); // Cancel
         });
         env.dialogs().answer(DialogButton::Ok);
         QElapsedTimer timer;
@@ -198,7 +207,7 @@ private slots:
         QVERIFY(detect->isEnabled());
         QCOMPARE(wizard.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(status->text(), QString());
-        QCOMPARE(env.dialogs().shown().size(), 1);  // no message: the user closed it
+        QCOMPARE(env.dialogs().shown().size(), 1); // no message: the user closed it
     }
 };
 

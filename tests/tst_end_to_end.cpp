@@ -22,12 +22,10 @@ using namespace korvelin::testing;
 
 namespace {
 
-const QByteArray kOffline =
-    "<html><body><table><tr><td>Status</td><td>getrennt</td></tr>\r\n"
-    "<tr><td>WAN-IP-Adresse</td><td>0.0.0.0</td></tr></table></body></html>\r\n";
-const QByteArray kOnline =
-    "<html><body><table><tr><td>Status</td><td>verbunden</td></tr>\r\n"
-    "<tr><td>WAN-IP-Adresse</td><td>198.51.100.23</td></tr></table></body></html>\r\n";
+const QByteArray kOffline = "<html><body><table><tr><td>Status</td><td>getrennt</td></tr>\r\n"
+                            "<tr><td>WAN-IP-Adresse</td><td>0.0.0.0</td></tr></table></body></html>\r\n";
+const QByteArray kOnline = "<html><body><table><tr><td>Status</td><td>verbunden</td></tr>\r\n"
+                           "<tr><td>WAN-IP-Adresse</td><td>198.51.100.23</td></tr></table></body></html>\r\n";
 
 } // namespace
 
@@ -39,7 +37,8 @@ private slots:
     {
         TestEnvironment env;
         ScopedLangCountry english(1);
-        const QString standIn = qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch");
+        const QString standIn =
+            qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch");
         QVERIFY2(QFile::exists(standIn), qPrintable(standIn));
         QVERIFY(QFile::copy(standIn, env.windowsFile(QStringLiteral("tgwatch"))));
         // The stand-in reads the same registry store as this process.
@@ -60,10 +59,12 @@ private slots:
         auto *list = control<QListWidget>(form, QStringLiteral("ListView1"));
         const int before = list->count();
 
-        env.dialogs().answer(DialogButton::Ok);  // router offline
-        env.dialogs().answer(DialogButton::Ok);  // router online
+        env.dialogs().answer(DialogButton::Ok); // router offline
+        env.dialogs().answer(DialogButton::Ok); // router online
         QTimer::singleShot(0, &wizard, [&] {
-            const auto edit = [&](int n) { return control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n)); };
+            const auto edit = [&](int n) {
+                return control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n));
+            };
             edit(1)->setFocus();
             QTest::keyClicks(edit(1), router.hostAndPort());
             QTest::keyClicks(edit(4), QStringLiteral("status.htm"));
@@ -88,8 +89,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 1, 5000);
         QCOMPARE(list->item(before)->text(), QStringLiteral("Testbox 3000 (FW 1.0)"));
         const IniProfile catalogueFile(catalogue::path());
-        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "IsDynamicCheck", ""), QByteArray("</td></t"));
-        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "Statussite", ""), QByteArray("status.htm"));
+        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "IsDynamicCheck", ""),
+                 QByteArray("</td></t"));
+        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "Statussite", ""),
+                 QByteArray("status.htm"));
 
         // Selecting it offers the upload.
         clickEntry(list, before);

@@ -14,11 +14,10 @@ using namespace korvelin::testing;
 namespace {
 
 // The list holds the fixed entries at 0 and 1; these sections follow.
-const QByteArray kCatalogue =
-    "[Linksys]\r\nRelease=u02.09.2001\r\nBrand=Linksys\r\n"
-    "[Eigenbau]\r\nRelease=c05.03.2002\r\nNewINI=True\r\n"
-    "[Ohne Datum]\r\nBrand=x\r\n"
-    "[Klein]\r\nRelease=c\r\nNewINI=true\r\n";
+const QByteArray kCatalogue = "[Linksys]\r\nRelease=u02.09.2001\r\nBrand=Linksys\r\n"
+                              "[Eigenbau]\r\nRelease=c05.03.2002\r\nNewINI=True\r\n"
+                              "[Ohne Datum]\r\nBrand=x\r\n"
+                              "[Klein]\r\nRelease=c\r\nNewINI=true\r\n";
 
 struct Window : MainWindowFixture {
     Window() { start(kCatalogue); }
@@ -111,7 +110,7 @@ private slots:
     {
         QFETCH(int, row);
         Window w;
-        clickEntry(w.list, 3);  // Send shown for the user-made one
+        clickEntry(w.list, 3); // Send shown for the user-made one
         clickEntry(w.list, row);
         QVERIFY(w.label()->isHidden());
         QCOMPARE(w.label()->text(), QString());
@@ -144,7 +143,7 @@ private slots:
         // Activate now finds nothing selected and does nothing.
         click(*w.form, QStringLiteral("BitBtn1"));
         QCOMPARE(w.env.dialogs().unusedAnswers(), 0);
-        QCOMPARE(w.env.dialogs().shown().size(), 1);  // only the start-up question
+        QCOMPARE(w.env.dialogs().shown().size(), 1); // only the start-up question
     }
 };
 

@@ -75,8 +75,7 @@ struct ChildRun {
 
 // Runs the child in the environment's directories, behind a command that
 // starts it (strace, setpriv).
-ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper,
-                       const QStringList &childArgs)
+ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper, const QStringList &childArgs)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -84,9 +83,8 @@ ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper,
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
     environment.insert(QStringLiteral("KORVELIN_PROGRAM_DIR"), env.programDir());
     process.setProcessEnvironment(environment);
-    const QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath(),
-                                                      QStringLiteral("--child")}
-                                + childArgs;
+    const QStringList command =
+        wrapper + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--child")} + childArgs;
     process.start(command.first(), command.mid(1));
     ChildRun run;
     if (!process.waitForFinished(60000)) {
@@ -108,8 +106,12 @@ ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper,
 
 QStringList straceInjecting(const QString &fault)
 {
-    return {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
-            QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+    return {QStringLiteral("strace"),
+            QStringLiteral("-f"),
+            QStringLiteral("-qq"),
+            QStringLiteral("-o"),
+            QStringLiteral("/dev/null"),
+            QStringLiteral("-e"),
             QStringLiteral("inject=%1").arg(fault)};
 }
 
@@ -122,8 +124,7 @@ bool haveStrace()
 
 QStringList entriesOf(const QString &directory)
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                         | QDir::NoDotAndDotDot,
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                      QDir::Name);
 }
 
@@ -179,7 +180,8 @@ Writer prepareWriter(const TestEnvironment &env, const QString &which)
     if (which == QLatin1String("INI service")) {
         const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
         TestEnvironment::writeFile(path, kProfile);
-        return {path, kProfile,
+        return {path,
+                kProfile,
                 {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Brand"),
                  QStringLiteral("Neu")}};
     }
@@ -188,7 +190,8 @@ Writer prepareWriter(const TestEnvironment &env, const QString &which)
         QDir().mkpath(QFileInfo(path).path());
         TestEnvironment::writeFile(path, kStore);
         ::chmod(QFile::encodeName(path).constData(), 0600);
-        return {path, kStore,
+        return {path,
+                kStore,
                 {QStringLiteral("registry"), QStringLiteral("LanIP"),
                  QStringLiteral("admin:anders@192.168.2.1")}};
     }
@@ -212,9 +215,12 @@ private slots:
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("INI service") << QStringLiteral("INI service") << QStringLiteral("nach %1 kann nicht geschrieben werden");
-        QTest::newRow("registry store") << QStringLiteral("registry store") << QStringLiteral("Konnte Daten für 'LanIP' nicht setzen");
-        QTest::newRow("activation") << QStringLiteral("activation") << QStringLiteral("Konnte Daten für 'Version' nicht setzen");
+        QTest::newRow("INI service") << QStringLiteral("INI service")
+                                     << QStringLiteral("nach %1 kann nicht geschrieben werden");
+        QTest::newRow("registry store")
+            << QStringLiteral("registry store") << QStringLiteral("Konnte Daten für 'LanIP' nicht setzen");
+        QTest::newRow("activation") << QStringLiteral("activation")
+                                    << QStringLiteral("Konnte Daten für 'Version' nicht setzen");
     }
 
     void failedSyncIsAFailedWrite()
@@ -290,13 +296,12 @@ private slots:
             TestEnvironment env;
             const Writer w = prepareWriter(env, QStringLiteral("activation"));
             const ChildRun run = runChildUnder(
-                env, straceInjecting(QStringLiteral("rename:signal=KILL:when=%1").arg(when)),
-                w.childArgs);
+                env, straceInjecting(QStringLiteral("rename:signal=KILL:when=%1").arg(when)), w.childArgs);
             const QByteArray profile = TestEnvironment::readFile(w.path);
-            QVERIFY2(profile == kProfile || profile == kActivated,
-                     qPrintable(QStringLiteral("killed at rename %1:\n%2")
-                                    .arg(when)
-                                    .arg(QString::fromLatin1(profile))));
+            QVERIFY2(
+                profile == kProfile || profile == kActivated,
+                qPrintable(
+                    QStringLiteral("killed at rename %1:\n%2").arg(when).arg(QString::fromLatin1(profile))));
             if (!run.killed) {
                 QCOMPARE(run.exitCode, 0);
                 QCOMPARE(profile, kActivated);
@@ -372,14 +377,13 @@ private slots:
         const QString hint = QString(5000, QLatin1Char('h'));
         const ChildRun run = runChildUnder(
             env,
-            {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")},
+            {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups")},
             {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"), hint});
         QVERIFY2(!run.killed, run.errors.constData());
         QCOMPARE(run.exitCode, written ? 0 : 1);
-        const QByteArray expected = written
-            ? QByteArray(kProfile).replace("Hint=alt", "Hint=" + hint.toLatin1())
-            : kProfile;
+        const QByteArray expected =
+            written ? QByteArray(kProfile).replace("Hint=alt", "Hint=" + hint.toLatin1()) : kProfile;
         QCOMPARE(TestEnvironment::readFile(path), expected);
         QCOMPARE(statOf(path).st_ino, inode);
         QCOMPARE(statOf(path).st_uid, kNobody);
@@ -400,9 +404,12 @@ private slots:
         QTest::newRow("leading @") << QStringLiteral("@ByteArray(x)");
         QTest::newRow("leading @@") << QStringLiteral("@@x");
         QTest::newRow("umlauts and euro") << QStringLiteral("Pässwört€");
-        QTest::newRow("control characters before hex digits")
-            << QString(QStringLiteral("\x01" "1f\t\r\n" "a") + QChar(0) + QStringLiteral("7"));
-        QTest::newRow("outside the basic plane") << QString::fromUtf8("pw\xF0\x9F\x94\x91" "end");
+        QTest::newRow("control characters before hex digits") << QString(QStringLiteral("\x01"
+                                                                                        "1f\t\r\n"
+                                                                                        "a")
+                                                                         + QChar(0) + QStringLiteral("7"));
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("pw\xF0\x9F\x94\x91"
+                                                                      "end");
         QTest::newRow("brackets") << QStringLiteral("[General]");
     }
 

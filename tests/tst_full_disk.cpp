@@ -32,8 +32,7 @@ const QByteArray kProfile = "[Monitor]\r\nX=1\r\n[Trellgate]\r\nBrand=Alt\r\nSta
 
 QStringList entriesOf(const QString &directory)
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                         | QDir::NoDotAndDotDot,
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                      QDir::Name);
 }
 
@@ -78,20 +77,20 @@ private slots:
 
         const QStringList writers{
             QStringLiteral("INI service, one value"), QStringLiteral("INI service, activation"),
-            QStringLiteral("registry store"), QStringLiteral("registry store, activation flag"),
-            QStringLiteral("capture file"),
-            QStringLiteral("catalogue provisioning"), QStringLiteral("info document")};
+            QStringLiteral("registry store"),         QStringLiteral("registry store, activation flag"),
+            QStringLiteral("capture file"),           QStringLiteral("catalogue provisioning"),
+            QStringLiteral("info document")};
         for (const QString &writer : writers) {
             for (const bool twoPages : {false, true}) {
                 // The catalogue and the info document are what they are.
                 if (twoPages && writer.contains(QLatin1String("catalogue")))
                     continue;
-                if (twoPages && (writer.contains(QLatin1String("info"))
-                                 || writer.contains(QLatin1String("flag"))))
+                if (twoPages
+                    && (writer.contains(QLatin1String("info")) || writer.contains(QLatin1String("flag"))))
                     continue;
                 for (const int freePages : {0, 1, 2}) {
-                    QTest::addRow("%s%s, %d free", qPrintable(writer),
-                                  twoPages ? ", two pages" : "", freePages)
+                    QTest::addRow("%s%s, %d free", qPrintable(writer), twoPages ? ", two pages" : "",
+                                  freePages)
                         << writer << twoPages << freePages;
                 }
             }
@@ -146,14 +145,14 @@ private slots:
                 QSKIP("mounting a small file system needs the right to mount");
             TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"), true);
             TrellgateKey::writeString(QStringLiteral("LanIP"), QStringLiteral("admin:alt@192.168.2.1"), true);
-            const QString lanIp = QStringLiteral("admin:") + QString::fromLatin1(longOrShort)
-                                  + QStringLiteral("@192.168.2.1");
+            const QString lanIp =
+                QStringLiteral("admin:") + QString::fromLatin1(longOrShort) + QStringLiteral("@192.168.2.1");
             write = [lanIp] {
                 return attempt([&] { TrellgateKey::writeString(QStringLiteral("LanIP"), lanIp, true); });
             };
             isNew = [lanIp](const QByteArray &) {
                 return TrellgateKey::readString(QStringLiteral("LanIP")) == lanIp
-                       && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
+                    && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
             };
         } else if (writer == QLatin1String("registry store, activation flag")) {
             // The flag is written first; when it fails, the activation
@@ -173,7 +172,7 @@ private slots:
             };
             isNew = [](const QByteArray &) {
                 return TrellgateKey::readString(QStringLiteral("Version")) == QStringLiteral("NewSelection")
-                       && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
+                    && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
             };
         } else if (writer == QLatin1String("capture file")) {
             if (!QFileInfo(tgwatchPath()).isExecutable())
@@ -211,7 +210,8 @@ private slots:
             path = info ? catalogue::infoPath() : catalogue::path();
             if (!fileSystem.mountOver(env.programDir()))
                 QSKIP("mounting a small file system needs the right to mount");
-            const QByteArray resource = resources::rawData(info ? QStringLiteral("INFO") : QStringLiteral("INIFILE"));
+            const QByteArray resource =
+                resources::rawData(info ? QStringLiteral("INFO") : QStringLiteral("INIFILE"));
             pagesNeeded = (resource.size() + SmallFileSystem::kPage - 1) / SmallFileSystem::kPage;
             write = [info, path] {
                 return attempt([&] {
@@ -254,10 +254,10 @@ private slots:
             if (writer.endsWith(QLatin1String("activation flag")))
                 QCOMPARE(outcome.message, QStringLiteral("Konnte Daten für 'Version' nicht setzen"));
             if (writer.startsWith(QLatin1String("INI service")))
-                QCOMPARE(outcome.message, QStringLiteral("nach %1 kann nicht geschrieben werden")
-                                              .arg(writer.endsWith(QLatin1String("activation"))
-                                                       ? monitor::kProfileName
-                                                       : path));
+                QCOMPARE(
+                    outcome.message,
+                    QStringLiteral("nach %1 kann nicht geschrieben werden")
+                        .arg(writer.endsWith(QLatin1String("activation")) ? monitor::kProfileName : path));
         }
         expectedEntries.sort();
         QCOMPARE(entriesOf(directory), expectedEntries);

@@ -29,19 +29,18 @@
 using namespace korvelin;
 using korvelin::testing::LocalHttpServer;
 
-using korvelin::testing::RefusingPort;
 using korvelin::testing::listenOnLoopback;
 using korvelin::testing::loopbackAddress;
+using korvelin::testing::RefusingPort;
 
 namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kHeaders =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-    "User-Agent: Mozilla/3.0 (compatible)\r\n"
-    "Host: 127.0.0.1\r\n"
-    "\r\n";
+const QByteArray kHeaders = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+                            "User-Agent: Mozilla/3.0 (compatible)\r\n"
+                            "Host: 127.0.0.1\r\n"
+                            "\r\n";
 
 // Set in the child that runs the name lookup in a network namespace.
 constexpr char kIsolatedChild[] = "KORVELIN_TEST_ISOLATED_NETWORK";
@@ -247,8 +246,11 @@ private slots:
             << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhalb") << QByteArray("halb");
         QTest::newRow("status of 399 is no failure")
             << LocalHttpServer::answer(399, "Odd", "trotzdem") << QByteArray("trotzdem");
-        QTest::newRow("Windows-1252 bytes stay bytes")
-            << LocalHttpServer::answer(200, "OK", "Gr\xFC\xDF" "e") << QByteArray("Gr\xFC\xDF" "e");
+        QTest::newRow("Windows-1252 bytes stay bytes") << LocalHttpServer::answer(200, "OK",
+                                                                                  "Gr\xFC\xDF"
+                                                                                  "e")
+                                                       << QByteArray("Gr\xFC\xDF"
+                                                                     "e");
         QTest::newRow("no status line: all body") << QByteArray("danke") << QByteArray("danke");
     }
 
@@ -257,7 +259,8 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, body);
         LocalHttpServer server;
-        server.setHandler([answer](const LocalHttpServer::Request &r) { return rawAnswerHandler(answer, r); });
+        server.setHandler(
+            [answer](const LocalHttpServer::Request &r) { return rawAnswerHandler(answer, r); });
         HttpClient client;
         QCOMPARE(client.get(urlOf(server, "/")), body);
     }
@@ -269,9 +272,8 @@ private slots:
         for (int i = 0; body.size() < http::Connection::kMaxAnswerSize - 100; ++i)
             body += QByteArray::number(i) + ' ';
         LocalHttpServer server;
-        server.setHandler([body](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(200, "OK", body);
-        });
+        server.setHandler(
+            [body](const LocalHttpServer::Request &) { return LocalHttpServer::answer(200, "OK", body); });
         HttpClient client;
         const QByteArray received = client.get(urlOf(server, "/"));
         QCOMPARE(received.size(), body.size());
@@ -388,15 +390,18 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("404") << LocalHttpServer::answer(404, "Not Found", "<html>weg</html>")
                              << QStringLiteral("Not Found");
-        QTest::newRow("400") << LocalHttpServer::answer(400, "Bad Request", "") << QStringLiteral("Bad Request");
-        QTest::newRow("503 without body")
-            << QByteArray("HTTP/1.1 503 Service Unavailable\r\n\r\n") << QStringLiteral("Service Unavailable");
+        QTest::newRow("400") << LocalHttpServer::answer(400, "Bad Request", "")
+                             << QStringLiteral("Bad Request");
+        QTest::newRow("503 without body") << QByteArray("HTTP/1.1 503 Service Unavailable\r\n\r\n")
+                                          << QStringLiteral("Service Unavailable");
         QTest::newRow("reason in Windows-1252")
-            << LocalHttpServer::answer(403, "Zugriff verweigert f\xFCr Sie", "") << QStringLiteral("Zugriff verweigert für Sie");
+            << LocalHttpServer::answer(403, "Zugriff verweigert f\xFCr Sie", "")
+            << QStringLiteral("Zugriff verweigert für Sie");
         QTest::newRow("no reason: the code") << QByteArray("HTTP/1.0 500\r\n\r\n") << QStringLiteral("500");
         // A failing status ends the request even when it names another address.
         QTest::newRow("404 with Location")
-            << LocalHttpServer::answer(404, "Not Found", "", {"Location: /anderswo"}) << QStringLiteral("Not Found");
+            << LocalHttpServer::answer(404, "Not Found", "", {"Location: /anderswo"})
+            << QStringLiteral("Not Found");
     }
 
     void statusOf400AndAboveFailsWithTheReason()
@@ -404,7 +409,8 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QString, failure);
         LocalHttpServer server;
-        server.setHandler([answer](const LocalHttpServer::Request &r) { return rawAnswerHandler(answer, r); });
+        server.setHandler(
+            [answer](const LocalHttpServer::Request &r) { return rawAnswerHandler(answer, r); });
         HttpClient client;
         QCOMPARE(failureOf(client, urlOf(server, "/")), failure);
         QCOMPARE(server.requests().size(), 1);
@@ -429,9 +435,8 @@ private slots:
     void locationToAnotherServer()
     {
         LocalHttpServer target;
-        target.setHandler([](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(200, "OK", "dort");
-        });
+        target.setHandler(
+            [](const LocalHttpServer::Request &) { return LocalHttpServer::answer(200, "OK", "dort"); });
         LocalHttpServer first;
         const QByteArray elsewhere = "Location: " + urlOf(target, "/ziel?Mail=a@b.de");
         first.setHandler([elsewhere](const LocalHttpServer::Request &) {
@@ -449,7 +454,8 @@ private slots:
             return LocalHttpServer::answer(302, "Found", "", {"Location: /nochmal"});
         });
         HttpClient client;
-        QCOMPARE(failureOf(client, urlOf(server, "/")), QStringLiteral("too many redirections (more than 5)"));
+        QCOMPARE(failureOf(client, urlOf(server, "/")),
+                 QStringLiteral("too many redirections (more than 5)"));
         // The first request and five repetitions, then it gives up.
         QCOMPARE(server.requests().size(), 6);
         QVERIFY(!client.isBusy());
@@ -483,8 +489,9 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("port out of range") << QByteArray("http://127.0.0.1:99999/")
                                            << QStringLiteral("can't connect: Invalid argument (Error #22)");
-        QTest::newRow("another scheme") << QByteArray("https://127.0.0.1/")
-                                        << QStringLiteral("can't connect: Protocol not supported (Error #93)");
+        QTest::newRow("another scheme")
+            << QByteArray("https://127.0.0.1/")
+            << QStringLiteral("can't connect: Protocol not supported (Error #93)");
     }
 
     void connectionThatCannotStart()
@@ -520,7 +527,8 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
         if (!output.contains("Totals:"))
-            QSKIP(qPrintable(QStringLiteral("no network namespace available: ") + QString::fromLocal8Bit(output.trimmed())));
+            QSKIP(qPrintable(QStringLiteral("no network namespace available: ")
+                             + QString::fromLocal8Bit(output.trimmed())));
         if (child.exitCode() != 0)
             qWarning("%s", output.constData());
         QCOMPARE(child.exitCode(), 0);
@@ -540,8 +548,8 @@ private slots:
         LocalHttpServer silent;
         silent.setHandler([](const LocalHttpServer::Request &) { return LocalHttpServer::kNoAnswer; });
         const FullPort full;
-        const QByteArray url = connects ? urlOf(silent, "/")
-                                        : "http://127.0.0.1:" + QByteArray::number(full.port()) + "/";
+        const QByteArray url =
+            connects ? urlOf(silent, "/") : "http://127.0.0.1:" + QByteArray::number(full.port()) + "/";
         HttpClient client;
         client.setTimeLimit(1s);
         QCOMPARE(failureOf(client, url), QStringLiteral("Connection timed out (Error #110)"));
@@ -588,14 +596,13 @@ private slots:
         QTest::addColumn<QByteArray>("reason");
         QTest::addColumn<QByteArray>("location");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("full answer")
-            << QByteArray("HTTP/1.0 302 Found\r\nlocation:  /x \r\nContent-Length: 3\r\n\r\nabc")
-            << 302 << QByteArray("Found") << QByteArray("/x") << QByteArray("abc");
-        QTest::newRow("reason with blanks")
-            << QByteArray("HTTP/1.1 404 Not  Found here\r\n\r\n") << 404 << QByteArray("Not  Found here")
-            << QByteArray() << QByteArray();
-        QTest::newRow("cut inside the header")
-            << QByteArray("HTTP/1.0 200 OK\r\nContent-Le") << 200 << QByteArray("OK") << QByteArray() << QByteArray();
+        QTest::newRow("full answer") << QByteArray(
+            "HTTP/1.0 302 Found\r\nlocation:  /x \r\nContent-Length: 3\r\n\r\nabc")
+                                     << 302 << QByteArray("Found") << QByteArray("/x") << QByteArray("abc");
+        QTest::newRow("reason with blanks") << QByteArray("HTTP/1.1 404 Not  Found here\r\n\r\n") << 404
+                                            << QByteArray("Not  Found here") << QByteArray() << QByteArray();
+        QTest::newRow("cut inside the header") << QByteArray("HTTP/1.0 200 OK\r\nContent-Le") << 200
+                                               << QByteArray("OK") << QByteArray() << QByteArray();
         QTest::newRow("nothing") << QByteArray() << 0 << QByteArray() << QByteArray() << QByteArray();
         QTest::newRow("four-digit status is no status line")
             << QByteArray("HTTP/1.0 2000 OK\r\n\r\nx") << 0 << QByteArray() << QByteArray()
@@ -637,11 +644,14 @@ private slots:
         QTest::addColumn<qsizetype>("size"); // -1: until the server closes
         QTest::newRow("header with Content-Length")
             << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nab") << qsizetype(42);
-        QTest::newRow("Content-Length 0") << QByteArray("HTTP/1.0 200 OK\nContent-Length: 0\n\n") << qsizetype(35);
-        QTest::newRow("header not complete") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n") << qsizetype(-1);
+        QTest::newRow("Content-Length 0")
+            << QByteArray("HTTP/1.0 200 OK\nContent-Length: 0\n\n") << qsizetype(35);
+        QTest::newRow("header not complete")
+            << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n") << qsizetype(-1);
         QTest::newRow("no Content-Length") << QByteArray("HTTP/1.0 200 OK\r\n\r\nab") << qsizetype(-1);
         QTest::newRow("no status line") << QByteArray("Content-Length: 1\r\n\r\n") << qsizetype(-1);
-        QTest::newRow("status 000") << QByteArray("HTTP/1.0 000 Odd\r\nContent-Length: 2\r\n\r\n") << qsizetype(41);
+        QTest::newRow("status 000") << QByteArray("HTTP/1.0 000 Odd\r\nContent-Length: 2\r\n\r\n")
+                                    << qsizetype(41);
     }
 
     void answerSize()
@@ -659,19 +669,20 @@ private slots:
         QTest::addColumn<QByteArray>("host");
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("plain") << QByteArray("http://h.example/a/b?c=d") << QByteArray("http")
-                               << QByteArray("h.example") << QByteArray("h.example") << QByteArray("/a/b?c=d");
+                               << QByteArray("h.example") << QByteArray("h.example")
+                               << QByteArray("/a/b?c=d");
         QTest::newRow("port") << QByteArray("HTTP://h:8080") << QByteArray("http") << QByteArray("h:8080")
                               << QByteArray("h") << QByteArray("/");
         QTest::newRow("@ in the query is no user")
-            << QByteArray("http://h/x?Mail=a@b.de") << QByteArray("http") << QByteArray("h") << QByteArray("h")
-            << QByteArray("/x?Mail=a@b.de");
+            << QByteArray("http://h/x?Mail=a@b.de") << QByteArray("http") << QByteArray("h")
+            << QByteArray("h") << QByteArray("/x?Mail=a@b.de");
         QTest::newRow("query right after the host")
             << QByteArray("http://h?Mail=a@b.de") << QByteArray("http") << QByteArray("h") << QByteArray("h")
             << QByteArray("/?Mail=a@b.de");
         QTest::newRow("user left out") << QByteArray("http://u:p@h:81/x") << QByteArray("http")
                                        << QByteArray("h:81") << QByteArray("h") << QByteArray("/x");
-        QTest::newRow("IPv6") << QByteArray("http://[::1]:81/x") << QByteArray("http") << QByteArray("[::1]:81")
-                              << QByteArray("[::1]") << QByteArray("/x");
+        QTest::newRow("IPv6") << QByteArray("http://[::1]:81/x") << QByteArray("http")
+                              << QByteArray("[::1]:81") << QByteArray("[::1]") << QByteArray("/x");
         QTest::newRow("no scheme") << QByteArray("h/x") << QByteArray("http") << QByteArray("h")
                                    << QByteArray("h") << QByteArray("/x");
     }

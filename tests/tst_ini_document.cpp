@@ -12,8 +12,7 @@ namespace ini = korvelin::ini;
 namespace {
 
 // Byte strings with embedded NULs survive (a plain "..." would stop there).
-template <std::size_t N>
-QByteArray b(const char (&text)[N])
+template <std::size_t N> QByteArray b(const char (&text)[N])
 {
     return QByteArray(text, qsizetype(N - 1));
 }
@@ -37,36 +36,30 @@ private slots:
 
         // Names
         QTest::newRow("section and key ignore A-Z case")
-            << b("[Trellgate]\r\nStatusSite=s.htm\r\n") << b("TRELLGATE") << b("statussite")
-            << b("s.htm");
+            << b("[Trellgate]\r\nStatusSite=s.htm\r\n") << b("TRELLGATE") << b("statussite") << b("s.htm");
         QTest::newRow("other letters keep their case")
             << b("[\xC4rger]\r\nk=v\r\n") << b("\xE4rger") << b("k") << dflt;
         QTest::newRow("blanks around header, names and values")
             << b(" \t[ s ]\r\n \t key \t= \t v a l \t\r\n") << b("s") << b("key") << b("v a l");
         QTest::newRow("names passed in lose their blanks")
             << b("[s]\r\nk=v\r\n") << b(" \ts ") << b("\tk ") << b("v");
-        QTest::newRow("text after ] is ignored")
-            << b("[s] k=v\r\nj=w\r\n") << b("s") << b("k") << dflt;
+        QTest::newRow("text after ] is ignored") << b("[s] k=v\r\nj=w\r\n") << b("s") << b("k") << dflt;
         QTest::newRow("header without ] runs to the line end")
             << b("[s x \r\nk=v\r\n") << b("s x") << b("k") << b("v");
         QTest::newRow("empty section name") << b("[]\r\nk=v\r\n") << b("") << b("k") << b("v");
         QTest::newRow("empty key name") << b("[s]\r\n=v\r\n") << b("s") << b("") << b("v");
-        QTest::newRow("key splits at the first =")
-            << b("[s]\r\nk=a=b\r\n") << b("s") << b("k") << b("a=b");
+        QTest::newRow("key splits at the first =") << b("[s]\r\nk=a=b\r\n") << b("s") << b("k") << b("a=b");
         QTest::newRow("names keep their quotes")
             << b("[\"s\"]\r\n\"k\"=v\r\n") << b("\"s\"") << b("\"k\"") << b("v");
         QTest::newRow("unquoted names do not match quoted ones")
             << b("[s]\r\n\"k\"=v\r\n") << b("s") << b("k") << dflt;
 
         // Lines that are not keys
-        QTest::newRow("lines before the first section")
-            << b("k=v\r\n[s]\r\n") << b("") << b("k") << dflt;
+        QTest::newRow("lines before the first section") << b("k=v\r\n[s]\r\n") << b("") << b("k") << dflt;
         QTest::newRow("line without =") << b("[s]\r\nk\r\n") << b("s") << b("k") << dflt;
         QTest::newRow("; comment") << b("[s]\r\n;k=v\r\n") << b("s") << b(";k") << dflt;
-        QTest::newRow("indented ; comment")
-            << b("[s]\r\n \t;k=v\r\n") << b("s") << b(";k") << dflt;
-        QTest::newRow("# starts no comment")
-            << b("[s]\r\n#k=v\r\n") << b("s") << b("#k") << b("v");
+        QTest::newRow("indented ; comment") << b("[s]\r\n \t;k=v\r\n") << b("s") << b(";k") << dflt;
+        QTest::newRow("# starts no comment") << b("[s]\r\n#k=v\r\n") << b("s") << b("#k") << b("v");
         QTest::newRow("; later in a line is text")
             << b("[s]\r\nk=v ; no comment\r\n") << b("s") << b("k") << b("v ; no comment");
 
@@ -79,33 +72,26 @@ private slots:
         // Quotes
         QTest::newRow("double quotes") << b("[s]\r\nk=\" v \"\r\n") << b("s") << b("k") << b(" v ");
         QTest::newRow("single quotes") << b("[s]\r\nk='v'\r\n") << b("s") << b("k") << b("v");
-        QTest::newRow("quotes after trimming")
-            << b("[s]\r\nk= \"v\" \r\n") << b("s") << b("k") << b("v");
+        QTest::newRow("quotes after trimming") << b("[s]\r\nk= \"v\" \r\n") << b("s") << b("k") << b("v");
         QTest::newRow("only one pair comes off")
             << b("[s]\r\nk=\"\"v\"\"\r\n") << b("s") << b("k") << b("\"v\"");
-        QTest::newRow("mixed quotes stay")
-            << b("[s]\r\nk=\"v'\r\n") << b("s") << b("k") << b("\"v'");
+        QTest::newRow("mixed quotes stay") << b("[s]\r\nk=\"v'\r\n") << b("s") << b("k") << b("\"v'");
         QTest::newRow("a lone quote stays") << b("[s]\r\nk=\"\r\n") << b("s") << b("k") << b("\"");
         QTest::newRow("empty quotes") << b("[s]\r\nk=''\r\n") << b("s") << b("k") << b("");
 
         // Line breaks and odd bytes
         QTest::newRow("LF only") << b("[a]\nx=1\n[s]\nk=v\n") << b("s") << b("k") << b("v");
         QTest::newRow("CR only") << b("[a]\rx=1\r[s]\rk=v\r") << b("s") << b("k") << b("v");
-        QTest::newRow("runs of breaks")
-            << b("[s]\n\r\r\n\n\rk=v\r\r") << b("s") << b("k") << b("v");
+        QTest::newRow("runs of breaks") << b("[s]\n\r\r\n\n\rk=v\r\r") << b("s") << b("k") << b("v");
         QTest::newRow("no break at the end") << b("[s]\r\nk=v") << b("s") << b("k") << b("v");
         QTest::newRow("UTF-8 BOM hides a header on line 1")
             << b("\xEF\xBB\xBF[s]\r\nk=v\r\n") << b("s") << b("k") << dflt;
         QTest::newRow("UTF-8 BOM is part of the first name")
-            << b("\xEF\xBB\xBF[s]\r\n[t]\r\n\xEF\xBB\xBFk=v\r\n") << b("t") << b("\xEF\xBB\xBFk")
-            << b("v");
-        QTest::newRow("NUL inside a value")
-            << b("[s]\r\nk=a\0b\r\n") << b("s") << b("k") << b("a\0b");
-        QTest::newRow("NUL does not end the file")
-            << b("[s]\r\n\0\r\nk=v\r\n") << b("s") << b("k") << b("v");
+            << b("\xEF\xBB\xBF[s]\r\n[t]\r\n\xEF\xBB\xBFk=v\r\n") << b("t") << b("\xEF\xBB\xBFk") << b("v");
+        QTest::newRow("NUL inside a value") << b("[s]\r\nk=a\0b\r\n") << b("s") << b("k") << b("a\0b");
+        QTest::newRow("NUL does not end the file") << b("[s]\r\n\0\r\nk=v\r\n") << b("s") << b("k") << b("v");
         QTest::newRow("Windows-1252 bytes")
-            << b("[M\xFCller]\r\nk=\x80 \xE4\r\n") << b("M\xFCller") << b("k")
-            << b("\x80 \xE4");
+            << b("[M\xFCller]\r\nk=\x80 \xE4\r\n") << b("M\xFCller") << b("k") << b("\x80 \xE4");
 
         // Missing
         QTest::newRow("missing section") << b("[s]\r\nk=v\r\n") << b("t") << b("k") << dflt;
@@ -140,8 +126,7 @@ private slots:
         QTest::newRow("2047 characters read whole") << fits << fits;
         QTest::newRow("2048 characters are cut to 2047") << fits + "y" << fits;
         QTest::newRow("much longer") << QByteArray(10000, 'x') << fits;
-        QTest::newRow("quotes come off before the cut")
-            << "\"" + fits + "\"" << fits;
+        QTest::newRow("quotes come off before the cut") << "\"" + fits + "\"" << fits;
     }
 
     void valueBuffer()
@@ -241,8 +226,7 @@ private slots:
         QByteArray file;
         Names all;
         for (int i = 0; i < names; ++i) {
-            const QByteArray name = i == 0 ? QByteArray(firstLength, 'f')
-                                           : QByteArray::number(100000000 + i);
+            const QByteArray name = i == 0 ? QByteArray(firstLength, 'f') : QByteArray::number(100000000 + i);
             file += "[" + name + "]\r\n";
             all.append(name);
         }
@@ -264,50 +248,40 @@ private slots:
         QTest::newRow("value replaced, key keeps its spelling")
             << b("[Sec]\r\nKey=old\r\nz=1\r\n") << b("sEC") << b("KEY") << b("new")
             << b("[Sec]\r\nKey=new\r\nz=1\r\n");
-        QTest::newRow("only what follows = changes")
-            << b("[s]\r\n  Key = old ; x \r\nz=1") << b("s") << b("key") << b("new")
-            << b("[s]\r\n  Key =new\r\nz=1");
+        QTest::newRow("only what follows = changes") << b("[s]\r\n  Key = old ; x \r\nz=1") << b("s")
+                                                     << b("key") << b("new") << b("[s]\r\n  Key =new\r\nz=1");
         QTest::newRow("first of duplicate keys")
-            << b("[s]\r\nk=1\r\nk=2\r\n") << b("s") << b("k") << b("3")
-            << b("[s]\r\nk=3\r\nk=2\r\n");
-        QTest::newRow("first of duplicate sections")
-            << b("[s]\r\nk=1\r\n[s]\r\nk=2\r\n") << b("s") << b("k") << b("3")
-            << b("[s]\r\nk=3\r\n[s]\r\nk=2\r\n");
+            << b("[s]\r\nk=1\r\nk=2\r\n") << b("s") << b("k") << b("3") << b("[s]\r\nk=3\r\nk=2\r\n");
+        QTest::newRow("first of duplicate sections") << b("[s]\r\nk=1\r\n[s]\r\nk=2\r\n") << b("s") << b("k")
+                                                     << b("3") << b("[s]\r\nk=3\r\n[s]\r\nk=2\r\n");
         QTest::newRow("line breaks of the file stay")
-            << b("[s]\nk=1\nj=2\rx=\"q\"") << b("s") << b("x") << b("new")
-            << b("[s]\nk=1\nj=2\rx=new");
+            << b("[s]\nk=1\nj=2\rx=\"q\"") << b("s") << b("x") << b("new") << b("[s]\nk=1\nj=2\rx=new");
         QTest::newRow("empty value") << b("[s]\r\nk=1\r\n") << b("s") << b("k") << b("")
                                      << b("[s]\r\nk=\r\n");
-        QTest::newRow("value verbatim")
-            << b("[s]\r\nk=1\r\n") << b("s") << b("k") << b(" \"v\" ; \x80\0 ")
-            << b("[s]\r\nk= \"v\" ; \x80\0 \r\n");
+        QTest::newRow("value verbatim") << b("[s]\r\nk=1\r\n") << b("s") << b("k") << b(" \"v\" ; \x80\0 ")
+                                        << b("[s]\r\nk= \"v\" ; \x80\0 \r\n");
 
         // New keys
         QTest::newRow("new key after the last key, before trailing comments")
             << b("[s]\r\na=1\r\n;c\r\n\r\n[t]\r\n") << b("s") << b("b") << b("2")
             << b("[s]\r\na=1\r\nb=2\r\n;c\r\n\r\n[t]\r\n");
-        QTest::newRow("new key before a line without =")
-            << b("[s]\r\na=1\r\nplain\r\n") << b("s") << b("b") << b("2")
-            << b("[s]\r\na=1\r\nb=2\r\nplain\r\n");
+        QTest::newRow("new key before a line without =") << b("[s]\r\na=1\r\nplain\r\n") << b("s") << b("b")
+                                                         << b("2") << b("[s]\r\na=1\r\nb=2\r\nplain\r\n");
         QTest::newRow("a # line with = is a key line")
             << b("[s]\r\na=1\r\n#x=1\r\n;c\r\n") << b("s") << b("b") << b("2")
             << b("[s]\r\na=1\r\n#x=1\r\nb=2\r\n;c\r\n");
         QTest::newRow("section without keys: after the header")
-            << b("[s]\r\n;c\r\n[t]") << b("s") << b("b") << b("2")
-            << b("[s]\r\nb=2\r\n;c\r\n[t]");
+            << b("[s]\r\n;c\r\n[t]") << b("s") << b("b") << b("2") << b("[s]\r\nb=2\r\n;c\r\n[t]");
         QTest::newRow("last key line without a break")
             << b("[s]\r\na=1") << b("s") << b("b") << b("2") << b("[s]\r\na=1\r\nb=2\r\n");
-        QTest::newRow("header without a break") << b("[s]") << b("s") << b("b") << b("2")
-                                                << b("[s]\r\nb=2\r\n");
+        QTest::newRow("header without a break")
+            << b("[s]") << b("s") << b("b") << b("2") << b("[s]\r\nb=2\r\n");
         QTest::newRow("new key in an LF file gets CR LF")
-            << b("[s]\na=1\n[t]\n") << b("s") << b("b") << b("2")
-            << b("[s]\na=1\nb=2\r\n[t]\n");
+            << b("[s]\na=1\n[t]\n") << b("s") << b("b") << b("2") << b("[s]\na=1\nb=2\r\n[t]\n");
         QTest::newRow("keys before the first section do not count")
-            << b("k=0\r\n[s]\r\n") << b("s") << b("k") << b("1")
-            << b("k=0\r\n[s]\r\nk=1\r\n");
+            << b("k=0\r\n[s]\r\n") << b("s") << b("k") << b("1") << b("k=0\r\n[s]\r\nk=1\r\n");
         QTest::newRow("comment with the key's name does not count")
-            << b("[s]\r\n;k=0\r\n") << b("s") << b("k") << b("1")
-            << b("[s]\r\nk=1\r\n;k=0\r\n");
+            << b("[s]\r\n;k=0\r\n") << b("s") << b("k") << b("1") << b("[s]\r\nk=1\r\n;k=0\r\n");
         // Such a key is written as Windows writes it, but its line is a
         // comment, so it never reads back and each write adds one more line.
         QTest::newRow("key starting with ; becomes a comment line")
@@ -316,8 +290,7 @@ private slots:
 
         // New sections
         QTest::newRow("new section at the end, no blank line")
-            << b("[s]\r\na=1\r\n") << b("t") << b("k") << b("v")
-            << b("[s]\r\na=1\r\n[t]\r\nk=v\r\n");
+            << b("[s]\r\na=1\r\n") << b("t") << b("k") << b("v") << b("[s]\r\na=1\r\n[t]\r\nk=v\r\n");
         QTest::newRow("new section: CR LF first when the file lacks a final break")
             << b("[s]\r\na=1") << b("t") << b("k") << b("v") << b("[s]\r\na=1\r\n[t]\r\nk=v\r\n");
         QTest::newRow("new section after a final CR")
@@ -332,8 +305,7 @@ private slots:
             << b("\xEF\xBB\xBF[t]\r\n") << b("t") << b("k") << b("v")
             << b("\xEF\xBB\xBF[t]\r\n[t]\r\nk=v\r\n");
         QTest::newRow("case of other letters counts")
-            << b("[\xC4]\r\n") << b("\xE4") << b("k") << b("v")
-            << b("[\xC4]\r\n[\xE4]\r\nk=v\r\n");
+            << b("[\xC4]\r\n") << b("\xE4") << b("k") << b("v") << b("[\xC4]\r\n[\xE4]\r\nk=v\r\n");
     }
 
     void writeString()
@@ -397,8 +369,7 @@ private slots:
         QTest::addColumn<QByteArray>("after");
 
         QTest::newRow("header and keys go")
-            << b("[a]\r\nx=1\r\n[b]\r\ny=2\r\nz=3\r\n[c]\r\n") << b("b")
-            << b("[a]\r\nx=1\r\n[c]\r\n");
+            << b("[a]\r\nx=1\r\n[b]\r\ny=2\r\nz=3\r\n[c]\r\n") << b("b") << b("[a]\r\nx=1\r\n[c]\r\n");
         QTest::newRow("comments, blank and other lines stay")
             << b("[a]\r\n[b]\r\n;c=1\r\ny=2\r\n\r\nplain\r\n#h=1\r\n[c]") << b("B")
             << b("[a]\r\n;c=1\r\n\r\nplain\r\n[c]");
@@ -407,8 +378,7 @@ private slots:
         QTest::newRow("last section without a final break")
             << b("[a]\r\nx=1\r\n[b]\r\ny=2") << b(" b ") << b("[a]\r\nx=1\r\n");
         QTest::newRow("first section") << b(";top\n[a]\nx=1\n[b]\n") << b("a") << b(";top\n[b]\n");
-        QTest::newRow("indented lines go whole")
-            << b("  [a]  \r\n\tx = 1\r\n[b]") << b("a") << b("[b]");
+        QTest::newRow("indented lines go whole") << b("  [a]  \r\n\tx = 1\r\n[b]") << b("a") << b("[b]");
     }
 
     void eraseSection()
@@ -441,8 +411,7 @@ private slots:
 
         using U = ini::Unwritable;
         QTest::newRow("ordinary") << b("s") << b("k") << b("v") << U::Nothing;
-        QTest::newRow("brackets and = in values are fine")
-            << b("[s") << b("k]") << b("[x]=y") << U::Nothing;
+        QTest::newRow("brackets and = in values are fine") << b("[s") << b("k]") << b("[x]=y") << U::Nothing;
         QTest::newRow("empty names and value") << b("") << b("") << b("") << U::Nothing;
         QTest::newRow("[ inside a key") << b("s") << b("a[b") << b("v") << U::Nothing;
         QTest::newRow("; inside a key") << b("s") << b("a;b") << b("v") << U::Nothing;
@@ -453,11 +422,9 @@ private slots:
         QTest::newRow("key with LF") << b("s") << b("a\nb") << b("v") << U::KeyName;
         QTest::newRow("key with CR") << b("s") << b("\ra") << b("v") << U::KeyName;
         QTest::newRow("key starting with [") << b("s") << b("[x") << b("v") << U::KeyName;
-        QTest::newRow("key starting with [ after blanks")
-            << b("s") << b(" \t[x") << b("v") << U::KeyName;
+        QTest::newRow("key starting with [ after blanks") << b("s") << b(" \t[x") << b("v") << U::KeyName;
         QTest::newRow("key starting with ;") << b("s") << b(";x") << b("v") << U::KeyName;
-        QTest::newRow("key starting with ; after blanks")
-            << b("s") << b(" ;x") << b("v") << U::KeyName;
+        QTest::newRow("key starting with ; after blanks") << b("s") << b(" ;x") << b("v") << U::KeyName;
         QTest::newRow("value with CR") << b("s") << b("k") << b("a\rb") << U::Value;
         QTest::newRow("value with LF") << b("s") << b("k") << b("a\n") << U::Value;
     }

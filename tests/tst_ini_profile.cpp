@@ -29,8 +29,7 @@ using Names = QList<QByteArray>;
 
 // The message of the PlatformError the call raises; empty when it raises
 // none.
-template <typename Call>
-QString errorOf(Call &&call)
+template <typename Call> QString errorOf(Call &&call)
 {
     try {
         call();
@@ -96,8 +95,7 @@ private slots:
     {
         const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
         QCOMPARE(IniProfile(path).path(), path);
-        QCOMPARE(IniProfile(QStringLiteral("sub/Routers.ini")).path(),
-                 QStringLiteral("sub/Routers.ini"));
+        QCOMPARE(IniProfile(QStringLiteral("sub/Routers.ini")).path(), QStringLiteral("sub/Routers.ini"));
     }
 
     void missingFileReadsEmptyAndStaysMissing()
@@ -229,10 +227,13 @@ private slots:
     {
         const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
         IniProfile profile(path);
-        profile.writeString(" M\xFC" "ller AG ", " Brand ", "\x80 1");
+        profile.writeString(" M\xFC"
+                            "ller AG ",
+                            " Brand ", "\x80 1");
         // Windows-1252 bytes, CR LF, no byte-order mark.
         QCOMPARE(TestEnvironment::readFile(path),
-                 QByteArray("[M\xFC" "ller AG]\r\nBrand=\x80 1\r\n"));
+                 QByteArray("[M\xFC"
+                            "ller AG]\r\nBrand=\x80 1\r\n"));
     }
 
     void writesChangeOnlyTheTouchedBytes()
@@ -290,12 +291,12 @@ private slots:
             << QStringLiteral("Der Abschnittsname \"Trellgate\\r\\n[Direct\" kann nicht nach %1 "
                               "geschrieben werden: er enthält \"]\" oder einen Zeilenumbruch")
                    .arg(file);
-        QTest::newRow("key with =")
-            << QByteArray("Trellgate") << QByteArray("Br=and") << QByteArray("v")
-            << QStringLiteral("Der Schlüsselname \"Br=and\" kann nicht nach %1 geschrieben "
-                              "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
-                              "mit \"[\" oder \";\"")
-                   .arg(file);
+        QTest::newRow("key with =") << QByteArray("Trellgate") << QByteArray("Br=and") << QByteArray("v")
+                                    << QStringLiteral(
+                                           "Der Schlüsselname \"Br=and\" kann nicht nach %1 geschrieben "
+                                           "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
+                                           "mit \"[\" oder \";\"")
+                                           .arg(file);
         QTest::newRow("key that would be a header")
             << QByteArray("Trellgate") << QByteArray(" [Direct") << QByteArray("v")
             << QStringLiteral("Der Schlüsselname \"[Direct\" kann nicht nach %1 geschrieben "
@@ -420,8 +421,8 @@ private slots:
         profile.writeString("Direct", "NoRouter", "0");
         profile.eraseSection("Trellgate");
         // The "user" bits say what this process may do, not the file's mode.
-        const QFile::Permissions mode = QFileInfo(path).permissions()
-                                        & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        const QFile::Permissions mode =
+            QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
         QCOMPARE(mode, permissions);
         QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("0"));
     }

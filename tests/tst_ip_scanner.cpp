@@ -29,8 +29,8 @@ QByteArray randomText(QRandomGenerator &random, const QByteArray &alphabet, qsiz
 // them: entries that are not found next to their dot then often occur far
 // away in another copy, which is the case a shortcut is most likely to get
 // wrong.
-QByteArray repeatedFragmentsText(QRandomGenerator &random, const QByteArray &alphabet,
-                                 qsizetype length, int fragmentCount)
+QByteArray repeatedFragmentsText(QRandomGenerator &random, const QByteArray &alphabet, qsizetype length,
+                                 int fragmentCount)
 {
     QList<QByteArray> fragments;
     for (int i = 0; i < fragmentCount; ++i)
@@ -111,7 +111,9 @@ void IpScannerTest::integerTest_data()
     QTest::newRow("space before sign") << QByteArray(" -1") << true;
     QTest::newRow("tab is not skipped") << QByteArray("\t1") << false;
     QTest::newRow("line end is not skipped") << QByteArray("\n1") << false;
-    QTest::newRow("no-break space is not skipped") << QByteArray("\xa0" "1") << false;
+    QTest::newRow("no-break space is not skipped") << QByteArray("\xa0"
+                                                                 "1")
+                                                   << false;
     QTest::newRow("trailing space") << QByteArray("1 ") << false;
     QTest::newRow("trailing NUL") << QByteArray("1\0", 2) << false;
     QTest::newRow("dot inside") << QByteArray("1.2") << false;
@@ -199,12 +201,10 @@ void IpScannerTest::scan_data()
         << QByteArray("<b>0.0.0.0</b><b>0.0.0.0</b>") << repeated("0.0.0.0", 5);
     QTest::newRow("tail of the address found inside it")
         << QByteArray("ip:10.0.0.1<") << QList<QByteArray>{"10.0.0.1", "0.0.0.1"};
-    QTest::newRow("two addresses")
-        << QByteArray("ab>192.168.1.1<td>10.0.0.1")
-        << QList<QByteArray>{"192.168.1.1", "10.0.0.1", "0.0.0.1"};
+    QTest::newRow("two addresses") << QByteArray("ab>192.168.1.1<td>10.0.0.1")
+                                   << QList<QByteArray>{"192.168.1.1", "10.0.0.1", "0.0.0.1"};
     QTest::newRow("zero address then another")
-        << QByteArray("x>0.0.0.0<x>80.1.2.3<")
-        << QList<QByteArray>{"0.0.0.0", "0.0.0.0", "80.1.2.3"};
+        << QByteArray("x>0.0.0.0<x>80.1.2.3<") << QList<QByteArray>{"0.0.0.0", "0.0.0.0", "80.1.2.3"};
 
     QTest::newRow("first dot at position 2") << QByteArray("1.2.3.4") << error;
     QTest::newRow("first dot at position 3") << QByteArray(">1.2.3.4<") << error;
@@ -226,8 +226,8 @@ void IpScannerTest::scan_data()
     QTest::newRow("long last part keeps its first three digits")
         << QByteArray("x>1.2.3.45678<") << QList<QByteArray>{"1.2.3.456"};
 
-    QTest::newRow("no range check")
-        << QByteArray(">999.999.999.999<") << QList<QByteArray>{"999.999.999.999"};
+    QTest::newRow("no range check") << QByteArray(">999.999.999.999<")
+                                    << QList<QByteArray>{"999.999.999.999"};
     QTest::newRow("sign") << QByteArray(">-1.2.3.4<") << QList<QByteArray>{"-1.2.3.4"};
     QTest::newRow("dollar hex") << QByteArray(">$1f.2.3.4<") << QList<QByteArray>{"$1f.2.3.4"};
     QTest::newRow("0x hex") << QByteArray("x>0x1.2.3.4<") << QList<QByteArray>{"0x1.2.3.4"};
@@ -240,8 +240,7 @@ void IpScannerTest::scan_data()
     // "0.0.0.0" are paired with the online entries at the same index.
     const QByteArray forty(40, 'x');
     QTest::newRow("offline status page")
-        << forty + "status:disconnected<br>wanip:0.0.0.0<br>mask:0.0.0.0<br>"
-        << repeated("0.0.0.0", 4);
+        << forty + "status:disconnected<br>wanip:0.0.0.0<br>mask:0.0.0.0<br>" << repeated("0.0.0.0", 4);
     QTest::newRow("online status page")
         << forty + "status:connected<br>wanip:203.0.113.30<br>mask:255.255.255.0<br>"
         << QList<QByteArray>{"203.0.113.30", "255.255.255.0"};
@@ -252,7 +251,7 @@ void IpScannerTest::scan()
     QFETCH(QByteArray, text);
     QFETCH(QList<QByteArray>, expected);
     QCOMPARE(scanDottedAddresses(text), expected);
-    QCOMPARE(modelScan(text), expected);  // keeps the model honest
+    QCOMPARE(modelScan(text), expected); // keeps the model honest
 }
 
 // A scanner keeps its buffers for the next scan; a big text with many entries
@@ -283,8 +282,7 @@ void IpScannerTest::scanMatchesModelOnRandomTexts_data()
 
     QTest::newRow("digits, dots and markup") << QByteArray("0123456789.x> $-") << false << 1u;
     QTest::newRow("dense dots") << QByteArray("0.1.") << false << 2u;
-    QTest::newRow("marks, signs and blanks")
-        << QByteArray("0x$X+-af9. \t\r\n\0.", 16) << false << 3u;
+    QTest::newRow("marks, signs and blanks") << QByteArray("0x$X+-af9. \t\r\n\0.", 16) << false << 3u;
     QTest::newRow("repeated fragments") << QByteArray("0123456789.x> $-") << true << 4u;
     QTest::newRow("repeated dense fragments") << QByteArray("01..2") << true << 5u;
 }
@@ -298,8 +296,9 @@ void IpScannerTest::scanMatchesModelOnRandomTexts()
     QRandomGenerator random(seed);
     for (int round = 0; round < 3000; ++round) {
         const qsizetype length = random.bounded(repeatFragments ? 200 : 60);
-        const QByteArray text = repeatFragments ? repeatedFragmentsText(random, alphabet, length, 2 + random.bounded(6))
-                                                : randomText(random, alphabet, length);
+        const QByteArray text = repeatFragments
+            ? repeatedFragmentsText(random, alphabet, length, 2 + random.bounded(6))
+            : randomText(random, alphabet, length);
         if (!scanMatchesModel(text))
             QFAIL(qPrintable(QStringLiteral("differs from the model in round %1").arg(round)));
     }
@@ -324,7 +323,7 @@ void IpScannerTest::scanMatchesModelWhenEntriesOccurFarAway()
     QFETCH(quint32, seed);
 
     QRandomGenerator random(seed);
-    const QByteArray farApart(50, 'z');  // more than the scanner looks around a dot
+    const QByteArray farApart(50, 'z'); // more than the scanner looks around a dot
     for (int round = 0; round < 3000; ++round) {
         const QByteArray piece = randomText(random, alphabet, 8 + random.bounded(32));
         QList<QByteArray> parts{piece};
@@ -337,8 +336,8 @@ void IpScannerTest::scanMatchesModelWhenEntriesOccurFarAway()
         }
         std::shuffle(parts.begin(), parts.end(), random);
         // Copies also at the very start or end of the text now and then.
-        const QByteArray text = (random.bounded(2) ? farApart : QByteArray())
-            + parts.join(farApart) + (random.bounded(2) ? farApart : QByteArray());
+        const QByteArray text = (random.bounded(2) ? farApart : QByteArray()) + parts.join(farApart)
+            + (random.bounded(2) ? farApart : QByteArray());
         if (!scanMatchesModel(text))
             QFAIL(qPrintable(QStringLiteral("differs from the model in round %1").arg(round)));
     }

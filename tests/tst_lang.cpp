@@ -46,8 +46,7 @@ private slots:
             }
         }
         for (QProcess *r : running)
-            QVERIFY2(r->waitForFinished(60000) && r->exitCode() == 0,
-                     r->readAllStandardError().constData());
+            QVERIFY2(r->waitForFinished(60000) && r->exitCode() == 0, r->readAllStandardError().constData());
         m_savedLocpath = qgetenv("LOCPATH");
         m_savedLcAll = qgetenv("LC_ALL");
         qputenv("LOCPATH", m_locpath.path().toLocal8Bit());

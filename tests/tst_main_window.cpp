@@ -37,13 +37,25 @@ private slots:
     void captionsFollowTheLanguage_data()
     {
         QTest::addColumn<int>("country");
-        QTest::addColumn<QStringList>("expected");  // title, 1, 2, 3, 4, 5, Label1, Label4
-        QTest::newRow("English") << 1 << QStringList{
-            u"Routerselection for Trellgate-Monitor"_s, u"&Aktivate"_s, u"&Exit"_s, u"&Info"_s, u"&New"_s,
-            u"&Senden"_s, u"Please select your Router:"_s, u"Freeware"_s};
-        QTest::newRow("German") << 49 << QStringList{
-            u"Routerauswahl für Trellgate-Monitor"_s, u"&Aktivieren"_s, u"B&eenden"_s, u"&Info"_s, u"&Neu"_s,
-            u"&Senden"_s, u"Bitte wählen Sie Ihren Router aus:"_s, u"Freeware"_s};
+        QTest::addColumn<QStringList>("expected"); // title, 1, 2, 3, 4, 5, Label1, Label4
+        QTest::newRow("English") << 1
+                                 << QStringList{u"Routerselection for Trellgate-Monitor"_s,
+                                                u"&Aktivate"_s,
+                                                u"&Exit"_s,
+                                                u"&Info"_s,
+                                                u"&New"_s,
+                                                u"&Senden"_s,
+                                                u"Please select your Router:"_s,
+                                                u"Freeware"_s};
+        QTest::newRow("German") << 49
+                                << QStringList{u"Routerauswahl für Trellgate-Monitor"_s,
+                                               u"&Aktivieren"_s,
+                                               u"B&eenden"_s,
+                                               u"&Info"_s,
+                                               u"&Neu"_s,
+                                               u"&Senden"_s,
+                                               u"Bitte wählen Sie Ihren Router aus:"_s,
+                                               u"Freeware"_s};
     }
 
     void captionsFollowTheLanguage()
@@ -53,9 +65,9 @@ private slots:
         TestEnvironment env;
         ScopedLangCountry language(country);
         TForm1 form;
-        const QStringList actual{form.windowTitle(), text(form, "BitBtn1"), text(form, "BitBtn2"),
+        const QStringList actual{form.windowTitle(),    text(form, "BitBtn1"), text(form, "BitBtn2"),
                                  text(form, "BitBtn3"), text(form, "BitBtn4"), text(form, "BitBtn5"),
-                                 text(form, "Label1"), text(form, "Label4")};
+                                 text(form, "Label1"),  text(form, "Label4")};
         QCOMPARE(actual, expected);
         QCOMPARE(text(form, "Label3"), QStringLiteral("Version 3.0.0.2"));
         QVERIFY(env.dialogs().shown().isEmpty());
@@ -113,7 +125,9 @@ private slots:
         const auto shown = env.dialogs().shown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].title, QStringLiteral("Attention"));
-        QCOMPARE(shown[0].text, QStringLiteral("Trellgate-Monitor is running!\r\rChanges will take effect after restart of Trellgate-Monitor."));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Trellgate-Monitor is running!\r\rChanges will take effect after restart of "
+                                "Trellgate-Monitor."));
         QCOMPARE(shown[0].icon, DialogIcon::Information);
         QCOMPARE(shown[1].icon, DialogIcon::Question);
         // The start goes on as usual.
@@ -154,7 +168,8 @@ private slots:
         QCOMPARE(env.dialogs().shown().size(), explained ? 1 : 0);
         if (explained) {
             QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
-            QVERIFY(env.dialogs().shown().first().text.startsWith(QStringLiteral("Routers.ini was saved as UTF-8")));
+            QVERIFY(env.dialogs().shown().first().text.startsWith(
+                QStringLiteral("Routers.ini was saved as UTF-8")));
         }
         // Listed as the profile functions read it; the file is not touched.
         auto *list = control<QListWidget>(form, "ListView1");
@@ -184,7 +199,8 @@ private slots:
         QVERIFY(!QFile::exists(catalogue::infoPath()));
 
         QTest::mouseClick(control<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
-        QCOMPARE(TestEnvironment::readFile(catalogue::infoPath()), resources::rawData(QStringLiteral("INFO")));
+        QCOMPARE(TestEnvironment::readFile(catalogue::infoPath()),
+                 resources::rawData(QStringLiteral("INFO")));
         QCOMPARE(env.shell().opened, QStringList{catalogue::infoPath()});
 
         const QByteArray edited = "Meine eigenen Notizen\r\n";
@@ -216,18 +232,24 @@ private slots:
 
     void nothingToOpenWithIsTold_data()
     {
-        QTest::addColumn<bool>("info");  // Info, or else the web link
+        QTest::addColumn<bool>("info"); // Info, or else the web link
         QTest::addColumn<int>("country");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text");  // <path>: what was to be opened
-        QTest::newRow("Info, English") << true << 1 << QStringLiteral("Attention")
+        QTest::addColumn<QString>("text"); // <path>: what was to be opened
+        QTest::newRow("Info, English")
+            << true << 1 << QStringLiteral("Attention")
             << QStringLiteral("No program could be started to open this file:\r\r<path>");
-        QTest::newRow("Info, German") << true << 49 << QStringLiteral("Achtung")
-            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Datei zu öffnen:\r\r<path>");
-        QTest::newRow("web link, English") << false << 44 << QStringLiteral("Attention")
+        QTest::newRow("Info, German")
+            << true << 49 << QStringLiteral("Achtung")
+            << QStringLiteral(
+                   "Es konnte kein Programm gestartet werden, um diese Datei zu öffnen:\r\r<path>");
+        QTest::newRow("web link, English")
+            << false << 44 << QStringLiteral("Attention")
             << QStringLiteral("No program could be started to open this web address:\r\r<path>");
-        QTest::newRow("web link, German") << false << 41 << QStringLiteral("Achtung")
-            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Webadresse zu öffnen:\r\r<path>");
+        QTest::newRow("web link, German")
+            << false << 41 << QStringLiteral("Achtung")
+            << QStringLiteral(
+                   "Es konnte kein Programm gestartet werden, um diese Webadresse zu öffnen:\r\r<path>");
     }
 
     void nothingToOpenWithIsTold()

@@ -94,26 +94,26 @@ private slots:
         const QByteArray same = letters(60);
         const QByteArray last50 = same.right(50);
         QTest::newRow("equal windows: nothing dropped")
-            << same + "0.0.0.0<" << same + "198.51.100.7<" << QByteArray("198.51.100.7") << 0
-            << last50 << QByteArray("<") << last50 + "0.0.0.0" << last50.left(8);
+            << same + "0.0.0.0<" << same + "198.51.100.7<" << QByteArray("198.51.100.7") << 0 << last50
+            << QByteArray("<") << last50 + "0.0.0.0" << last50.left(8);
         // Nothing but the address differs from the text before it: nothing
         // stands before the address on both pages.
         QTest::newRow("difference right before the address")
             << same + "0.0.0.0<" << same.left(59) + "#198.51.100.7<" << QByteArray("198.51.100.7") << 0
             << QByteArray() << QByteArray("<") << QByteArray("0.0.0.0") << QByteArray();
         QTest::newRow("address ends the online text")
-            << same + "0.0.0.0<" << same + "198.51.100.7" << QByteArray("198.51.100.7") << 0
-            << last50 << QByteArray() << last50 + "0.0.0.0" << last50.left(8);
+            << same + "0.0.0.0<" << same + "198.51.100.7" << QByteArray("198.51.100.7") << 0 << last50
+            << QByteArray() << last50 + "0.0.0.0" << last50.left(8);
         // Within the first 50 characters the window is the text before the
         // address only, never past it.
         const QByteArray tail = "<" + letters(60, 'A');
         QTest::newRow("address near the start, same length")
-            << QByteArray("ip:0.0.0.0") + tail << QByteArray("ip:1.2.3.4") + tail << QByteArray("1.2.3.4") << 0
-            << QByteArray("ip:") << QByteArray("<") << QByteArray("ip:0.0.0.0") << QByteArray("ip:");
+            << QByteArray("ip:0.0.0.0") + tail << QByteArray("ip:1.2.3.4") + tail << QByteArray("1.2.3.4")
+            << 0 << QByteArray("ip:") << QByteArray("<") << QByteArray("ip:0.0.0.0") << QByteArray("ip:");
         QTest::newRow("address near the start, other length")
             << QByteArray("ip:0.0.0.0") + tail << QByteArray("ip:198.51.100.7") + tail
-            << QByteArray("198.51.100.7") << 0
-            << QByteArray("ip:") << QByteArray("<") << QByteArray("ip:0.0.0.0") << QByteArray("ip:");
+            << QByteArray("198.51.100.7") << 0 << QByteArray("ip:") << QByteArray("<")
+            << QByteArray("ip:0.0.0.0") << QByteArray("ip:");
         QTest::newRow("short offline text, long online text")
             << QByteArray("a>0.0.0.0<") << letters(60) + "x>80.1.2.3<" << QByteArray("80.1.2.3") << 0
             << QByteArray(">") << QByteArray("<") << QByteArray(">0.0.0.0") << QByteArray(">");
@@ -130,8 +130,7 @@ private slots:
         // holds none here and stays as cut.
         QTest::newRow("line end in the windows")
             << kForty + "<table>\r\n<tr><td>WAN</td><td>0.0.0.0</td>"
-            << kForty + "<table>\r\n<tr><td>WAN</td><td>80.1.2.3</td>"
-            << QByteArray("80.1.2.3") << 0
+            << kForty + "<table>\r\n<tr><td>WAN</td><td>80.1.2.3</td>" << QByteArray("80.1.2.3") << 0
             << QByteArray("<tr><td>WAN</td><td>") << QByteArray("<")
             << QByteArray("<tr><td>WAN</td><td>0.0.0.0") << QByteArray(21, 'x').left(8);
         // A line end fewer than 8 characters before the address: the
@@ -139,49 +138,45 @@ private slots:
         // dropped, so they never run into "0.0.0.0", which the online page
         // does not hold.
         QTest::newRow("line end just before the address")
-            << letters(45) + "\r\nIP=0.0.0.0;" << letters(45) + "\r\nIP=80.1.2.3;"
-            << QByteArray("80.1.2.3") << 0
-            << QByteArray("IP=") << QByteArray(";") << QByteArray("IP=0.0.0.0") << QByteArray("abcdefgh");
+            << letters(45) + "\r\nIP=0.0.0.0;" << letters(45) + "\r\nIP=80.1.2.3;" << QByteArray("80.1.2.3")
+            << 0 << QByteArray("IP=") << QByteArray(";") << QByteArray("IP=0.0.0.0")
+            << QByteArray("abcdefgh");
         // Where the cut itself holds a line end (or reaches into the
         // address), its longest line before the address is taken.
         QTest::newRow("line end inside the cut")
-            << letters(5) + "\r\nIP=0.0.0.0;" << letters(5) + "\r\nIP=80.1.2.3;"
-            << QByteArray("80.1.2.3") << 0
-            << QByteArray("IP=") << QByteArray(";") << QByteArray("IP=0.0.0.0") << QByteArray("abcde");
+            << letters(5) + "\r\nIP=0.0.0.0;" << letters(5) + "\r\nIP=80.1.2.3;" << QByteArray("80.1.2.3")
+            << 0 << QByteArray("IP=") << QByteArray(";") << QByteArray("IP=0.0.0.0") << QByteArray("abcde");
         QTest::newRow("line end inside the cut, field typed by the user")
             << letters(30) + "status\r\nIP=0.0.0.0;" << letters(30) + "status\r\nIP=80.1.2.3;"
-            << QByteArray("80.1.2.3") << 41
-            << QByteArray("IP=") << QByteArray(";") << QByteArray("IP=0.0.0.0") << QByteArray("atus");
+            << QByteArray("80.1.2.3") << 41 << QByteArray("IP=") << QByteArray(";")
+            << QByteArray("IP=0.0.0.0") << QByteArray("atus");
         QTest::newRow("cut reaches into the address")
-            << QByteArray("<b>WAN:0.0.0.0</b>") << QByteArray("<b>WAN:80.1.2.3</b>")
-            << QByteArray("80.1.2.3") << 0
-            << QByteArray("<b>WAN:") << QByteArray("<") << QByteArray("<b>WAN:0.0.0.0") << QByteArray("<b>WAN:");
+            << QByteArray("<b>WAN:0.0.0.0</b>") << QByteArray("<b>WAN:80.1.2.3</b>") << QByteArray("80.1.2.3")
+            << 0 << QByteArray("<b>WAN:") << QByteArray("<") << QByteArray("<b>WAN:0.0.0.0")
+            << QByteArray("<b>WAN:");
         // The address starts its line: the line above marks it, and a line
         // end after it reads back as the empty "AfterIP".
         QTest::newRow("address alone on its line")
             << kForty + "<pre>\r\nWAN IP address:\r\n0.0.0.0\r\n</pre>"
-            << kForty + "<pre>\r\nWAN IP address:\r\n198.51.100.7\r\n</pre>"
-            << QByteArray("198.51.100.7") << 0
-            << QByteArray("WAN IP address:") << QByteArray() << QByteArray("0.0.0.0")
+            << kForty + "<pre>\r\nWAN IP address:\r\n198.51.100.7\r\n</pre>" << QByteArray("198.51.100.7")
+            << 0 << QByteArray("WAN IP address:") << QByteArray() << QByteArray("0.0.0.0")
             << QByteArray(kForty.right(27).left(8));
         QTest::newRow("lines above differ, address starts its line")
             << QByteArray("Status: down\r\n0.0.0.0\r\nDNS: 0.0.0.0\r\n")
-            << QByteArray("Status: up\r\n198.51.100.7\r\nDNS: 0.0.0.0\r\n")
-            << QByteArray("198.51.100.7") << 0
+            << QByteArray("Status: up\r\n198.51.100.7\r\nDNS: 0.0.0.0\r\n") << QByteArray("198.51.100.7") << 0
             << QByteArray("Status: up") << QByteArray() << QByteArray("Status: down")
             << QByteArray("Status: up").right(8);
         // Blanks read back trimmed; the monitor allows blanks between
         // "BeforeIP" and the address.
         QTest::newRow("blank before the address")
             << QByteArray("IP: 0.0.0.0 (getrennt)") << QByteArray("IP: 198.51.100.7 (verbunden)")
-            << QByteArray("198.51.100.7") << 0
-            << QByteArray("IP:") << QByteArray() << QByteArray("IP: 0.0.0.0") << QByteArray("IP:");
+            << QByteArray("198.51.100.7") << 0 << QByteArray("IP:") << QByteArray()
+            << QByteArray("IP: 0.0.0.0") << QByteArray("IP:");
         // Quotes at both ends would come off when read back, and with them
         // the quote that stands before the address.
         QTest::newRow("JSON value in quotes")
             << QByteArray("{\"state\":\"down\",\"wan_ip\":\"0.0.0.0\"}")
-            << QByteArray("{\"state\":\"up\",\"wan_ip\":\"198.51.100.7\"}")
-            << QByteArray("198.51.100.7") << 0
+            << QByteArray("{\"state\":\"up\",\"wan_ip\":\"198.51.100.7\"}") << QByteArray("198.51.100.7") << 0
             << QByteArray(",\"wan_ip\":\"") << QByteArray("\"") << QByteArray("\",\"wan_ip\":\"0.0.0.0")
             << QByteArray("\",\"wan_i");
         // Of several offline "0.0.0.0" the one that stands where the online
@@ -189,8 +184,7 @@ private slots:
         QTest::newRow("gateway before the address")
             << QByteArray("<td>Gateway</td><td>0.0.0.0</td><td>WAN</td><td>0.0.0.0</td>")
             << QByteArray("<td>Gateway</td><td>198.51.100.1</td><td>WAN</td><td>198.51.100.7</td>")
-            << QByteArray("198.51.100.7") << 0
-            << QByteArray("</td><td>WAN</td><td>") << QByteArray("<")
+            << QByteArray("198.51.100.7") << 0 << QByteArray("</td><td>WAN</td><td>") << QByteArray("<")
             << QByteArray("</td><td>WAN</td><td>0.0.0.0") << QByteArray("</td><td");
     }
 

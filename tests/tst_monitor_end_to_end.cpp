@@ -37,7 +37,7 @@ QString tgwatchPath()
 
 struct Page {
     QMutex mutex;
-    QByteArray body;  // empty: close without an answer
+    QByteArray body; // empty: close without an answer
     void set(const QByteArray &bytes)
     {
         QMutexLocker lock(&mutex);
@@ -69,12 +69,15 @@ private slots:
 
         const QString hookOut = dir.filePath(QStringLiteral("hook.out"));
         const QString hook = dir.filePath(QStringLiteral("hook.sh"));
-        TestEnvironment::writeFile(hook, "#!/bin/sh\necho \"$1 $2\" >> '" + QFile::encodeName(hookOut) + "'\n");
+        TestEnvironment::writeFile(hook,
+                                   "#!/bin/sh\necho \"$1 $2\" >> '" + QFile::encodeName(hookOut) + "'\n");
         QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         IniProfile profile(kProfileName);
         for (const auto &[key, value] : {std::pair<const char *, QByteArray>{"StatusSite", "status.htm"},
-                                         {"BeforeIP", "wanip:"}, {"AfterIP", "<"},
-                                         {"NotOnlineCheck", "offline"}, {"IsOnlineCheck", "online"}})
+                                         {"BeforeIP", "wanip:"},
+                                         {"AfterIP", "<"},
+                                         {"NotOnlineCheck", "offline"},
+                                         {"IsOnlineCheck", "online"}})
             profile.writeString(kRouterSection, key, value);
         profile.writeString("Monitor", "Interval", "1");
         profile.writeString("Monitor", "Notify", "0");
@@ -138,7 +141,8 @@ private slots:
             ScopedProcessTableRoot root(table.path());
             QVERIFY(isExecutableRunning(kExecutableName));
         }
-        QVERIFY(!QFile::encodeName(QString::fromLocal8Bit(TestEnvironment::readFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"))))
+        QVERIFY(!QFile::encodeName(QString::fromLocal8Bit(TestEnvironment::readFile(
+                                       QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"))))
                      .contains(kPassword));
 
         // A second monitor of the same user refuses to start.
@@ -168,18 +172,21 @@ private slots:
             QVERIFY(!isExecutableRunning(kExecutableName));
         }
 
-        const QList<QByteArray> changes{"offline", "online 203.0.113.10", "online 203.0.113.11", "unreachable",
-                                        "online 203.0.113.11", "online 198.51.100.20"};
+        const QList<QByteArray> changes{"offline",     "online 203.0.113.10", "online 203.0.113.11",
+                                        "unreachable", "online 203.0.113.11", "online 198.51.100.20"};
         QByteArray expectedHook;
         for (const QByteArray &change : changes)
-            expectedHook += (change.contains(' ') ? change.split(' ')[1] + ' ' + change.split(' ')[0] : " " + change) + '\n';
+            expectedHook +=
+                (change.contains(' ') ? change.split(' ')[1] + ' ' + change.split(' ')[0] : " " + change)
+                + '\n';
         QTRY_COMPARE(TestEnvironment::readFile(hookOut), expectedHook);
 
         // The history survives kill -9 with every line whole.
         const QString historyFile = dir.filePath(QStringLiteral("state/tgwatch/history.log"));
         const QByteArray history = TestEnvironment::readFile(historyFile);
         QVERIFY(history.endsWith('\n'));
-        const QList<HistoryEntry> entries = readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1));
+        const QList<HistoryEntry> entries =
+            readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1));
         QCOMPARE(entries.size(), changes.size());
         for (qsizetype i = 0; i < changes.size(); ++i) {
             const QList<QByteArray> words = changes[i].split(' ');

@@ -24,10 +24,11 @@ using korvelin::testing::TestEnvironment;
 namespace {
 
 const QByteArray kPassword = "Geheim#77";
-const QByteArray kProfile = "[Trellgate]\r\nBrand=Test\r\nStatusSite=st.htm\r\nBeforeIP=wanip:\r\nAfterIP=<\r\n"
-                            "NotOnlineCheck=offline\r\nIsOnlineCheck=online\r\nxDSLConnect=cgi/dial?x=1\r\n"
-                            "xDSLDisconnect=http://198.51.100.1/hangup\r\nModemConnect=telnet:[pw][13]dial[13]\r\n"
-                            "ModemDisconnect=none\r\nIsDSLCheck=PPPoE\r\n[Monitor]\r\nInterval=1\r\n";
+const QByteArray kProfile =
+    "[Trellgate]\r\nBrand=Test\r\nStatusSite=st.htm\r\nBeforeIP=wanip:\r\nAfterIP=<\r\n"
+    "NotOnlineCheck=offline\r\nIsOnlineCheck=online\r\nxDSLConnect=cgi/dial?x=1\r\n"
+    "xDSLDisconnect=http://198.51.100.1/hangup\r\nModemConnect=telnet:[pw][13]dial[13]\r\n"
+    "ModemDisconnect=none\r\nIsDSLCheck=PPPoE\r\n[Monitor]\r\nInterval=1\r\n";
 
 class FakeRouter : public RouterTransport {
 public:
@@ -97,9 +98,11 @@ struct Fixture {
     QByteArray everythingWritten() const
     {
         QByteArray all;
-        for (const QString &name : {QStringLiteral("history.log"), QStringLiteral("hook.log"), QStringLiteral("status")})
+        for (const QString &name :
+             {QStringLiteral("history.log"), QStringLiteral("hook.log"), QStringLiteral("status")})
             all += TestEnvironment::readFile(dir.filePath(name));
-        return all + notifications.join(QLatin1Char('\n')).toUtf8() + messages.join(QLatin1Char('\n')).toUtf8();
+        return all + notifications.join(QLatin1Char('\n')).toUtf8()
+            + messages.join(QLatin1Char('\n')).toUtf8();
     }
 };
 
@@ -121,32 +124,40 @@ private slots:
         QTest::addColumn<QByteArray>("state");
         QTest::addColumn<QString>("reason");
 
-        QTest::newRow("online") << kProfile << QString() << true << 200 << QByteArray("online PPPoE wanip:203.0.113.4<")
-                                << QByteArray("online") << QString();
-        QTest::newRow("offline") << kProfile << QString() << true << 200 << QByteArray("offline wanip:0.0.0.0<")
-                                 << QByteArray("offline") << QString();
-        QTest::newRow("no markers") << kProfile << QString() << true << 200 << QByteArray("<html>Login</html>")
-                                    << QByteArray("unknown") << QStringLiteral("none of the definition");
-        QTest::newRow("401") << kProfile << QString() << false << 401 << QByteArray("HTTP/1.1 401 Unauthorized")
-                             << QByteArray("unreachable") << QStringLiteral("refused the access data");
+        QTest::newRow("online") << kProfile << QString() << true << 200
+                                << QByteArray("online PPPoE wanip:203.0.113.4<") << QByteArray("online")
+                                << QString();
+        QTest::newRow("offline") << kProfile << QString() << true << 200
+                                 << QByteArray("offline wanip:0.0.0.0<") << QByteArray("offline")
+                                 << QString();
+        QTest::newRow("no markers") << kProfile << QString() << true << 200
+                                    << QByteArray("<html>Login</html>") << QByteArray("unknown")
+                                    << QStringLiteral("none of the definition");
+        QTest::newRow("401") << kProfile << QString() << false << 401
+                             << QByteArray("HTTP/1.1 401 Unauthorized") << QByteArray("unreachable")
+                             << QStringLiteral("refused the access data");
         QTest::newRow("no answer") << kProfile << QString() << false << 0
                                    << QByteArray("Connection timed out after 8001 milliseconds")
                                    << QByteArray("unreachable") << QStringLiteral("timed out");
-        QTest::newRow("page too large") << kProfile << QString() << false << 0
-                                        << QByteArray("the page is larger than 4 MB") << QByteArray("unreachable")
-                                        << QStringLiteral("larger than 4 MB");
-        QTest::newRow("profile without [Trellgate]") << QByteArray("[Monitor]\r\nInterval=1\r\n") << QString() << true
-                                                     << 200 << QByteArray("online wanip:203.0.113.4<")
-                                                     << QByteArray("no-definition") << QStringLiteral("[Trellgate]");
+        QTest::newRow("page too large")
+            << kProfile << QString() << false << 0 << QByteArray("the page is larger than 4 MB")
+            << QByteArray("unreachable") << QStringLiteral("larger than 4 MB");
+        QTest::newRow("profile without [Trellgate]")
+            << QByteArray("[Monitor]\r\nInterval=1\r\n") << QString() << true << 200
+            << QByteArray("online wanip:203.0.113.4<") << QByteArray("no-definition")
+            << QStringLiteral("[Trellgate]");
         QTest::newRow("no LanIP") << kProfile << QStringLiteral("") << true << 200 << QByteArray()
                                   << QByteArray("unreachable") << QStringLiteral("LanIP");
-        QTest::newRow("garbage LanIP") << kProfile << QStringLiteral("ad:pw@ro uter/x?y") << true << 200
-                                       << QByteArray() << QByteArray("unreachable") << QStringLiteral("LanIP");
-        QTest::newRow("LanIP with a second @") << kProfile << QStringLiteral("ad:p@w@192.0.2.1") << true << 200
-                                               << QByteArray() << QByteArray("unreachable") << QStringLiteral("LanIP");
+        QTest::newRow("garbage LanIP")
+            << kProfile << QStringLiteral("ad:pw@ro uter/x?y") << true << 200 << QByteArray()
+            << QByteArray("unreachable") << QStringLiteral("LanIP");
+        QTest::newRow("LanIP with a second @")
+            << kProfile << QStringLiteral("ad:p@w@192.0.2.1") << true << 200 << QByteArray()
+            << QByteArray("unreachable") << QStringLiteral("LanIP");
         QTest::newRow("bad settings keep their defaults")
-            << kProfile + "Interval=soon\r\nHookTimeLimit=-3\r\n" << QString() << true << 200
-            << QByteArray("online wanip:203.0.113.4<") << QByteArray("online") << QString();
+            << kProfile + "Interval=soon\r\nHookTimeLimit=-3\r\n"
+            << QString() << true << 200 << QByteArray("online wanip:203.0.113.4<") << QByteArray("online")
+            << QString();
     }
 
     void answers()
@@ -188,7 +199,8 @@ private slots:
 
     void statusPagePathIsEncodedAsABrowserWould()
     {
-        QCOMPARE(encodedPath("cgi-bin/status page.htm?a=1&b=\xe4"), QByteArray("cgi-bin/status%20page.htm?a=1&b=%E4"));
+        QCOMPARE(encodedPath("cgi-bin/status page.htm?a=1&b=\xe4"),
+                 QByteArray("cgi-bin/status%20page.htm?a=1&b=%E4"));
         QCOMPARE(encodedPath("st%41.htm"), QByteArray("st%41.htm"));
     }
 
@@ -199,15 +211,16 @@ private slots:
         QTemporaryDir hookDir;
         const QString out = hookDir.filePath(QStringLiteral("args"));
         const QString script = hookDir.filePath(QStringLiteral("hook with blank.sh"));
-        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\necho to-stdout\n");
+        TestEnvironment::writeFile(
+            script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\necho to-stdout\n");
         QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("OUT", QFile::encodeName(out));
         Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\" first\r\n");
         QSignalSpy changed(f.engine.get(), &MonitorEngine::changed);
 
-        for (const QByteArray &page : {QByteArray("offline wanip:0.0.0.0<"), QByteArray("offline wanip:0.0.0.0<"),
-                                      QByteArray("online PPPoE wanip:203.0.113.4<"),
-                                      QByteArray("online PPPoE wanip:203.0.113.5<")}) {
+        for (const QByteArray &page :
+             {QByteArray("offline wanip:0.0.0.0<"), QByteArray("offline wanip:0.0.0.0<"),
+              QByteArray("online PPPoE wanip:203.0.113.4<"), QByteArray("online PPPoE wanip:203.0.113.5<")}) {
             f.router->set(FakeRouter::page(page));
             f.pollOnce();
         }
@@ -220,8 +233,8 @@ private slots:
                             "first|203.0.113.4|online||offline|\n"
                             "first|203.0.113.5|online|203.0.113.4|online|\n"
                             "first||unreachable|203.0.113.5|online|\n"));
-        const QList<HistoryEntry> history =
-            readHistory(f.dir.filePath(QStringLiteral("history.log")), QDateTime::currentDateTimeUtc().addDays(-1));
+        const QList<HistoryEntry> history = readHistory(f.dir.filePath(QStringLiteral("history.log")),
+                                                        QDateTime::currentDateTimeUtc().addDays(-1));
         QCOMPARE(history.size(), 4);
         QCOMPARE(history[1].address, QByteArray("203.0.113.4"));
         QCOMPARE(history[3].state, LineState::RouterUnreachable);
@@ -229,7 +242,8 @@ private slots:
         QVERIFY(f.notifications[2].contains(QStringLiteral("203.0.113.5")));
         // The hook's own output goes to its log, not to the monitor's.
         QVERIFY(TestEnvironment::readFile(f.dir.filePath(QStringLiteral("hook.log"))).contains("to-stdout"));
-        QCOMPARE(QFileInfo(f.dir.filePath(QStringLiteral("hook.log"))).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(f.dir.filePath(QStringLiteral("hook.log"))).permissions() & 0x0077,
+                 QFileDevice::Permissions());
         const std::optional<MonitorStatus> written = readStatus(f.dir.filePath(QStringLiteral("status")));
         QVERIFY(written);
         QCOMPARE(written->state, LineState::RouterUnreachable);
@@ -240,7 +254,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("hook");
         QTest::addColumn<QString>("message");
-        QTest::newRow("hangs") << QByteArray("/bin/sh -c \"sleep 60\" hook") << QStringLiteral("killed after 1 s");
+        QTest::newRow("hangs") << QByteArray("/bin/sh -c \"sleep 60\" hook")
+                               << QStringLiteral("killed after 1 s");
         QTest::newRow("fails") << QByteArray("/bin/false") << QStringLiteral("exit code 1");
         QTest::newRow("missing") << QByteArray("/nonexistent/hook") << QStringLiteral("cannot be started");
     }
@@ -257,7 +272,8 @@ private slots:
         clock.start();
         QCOMPARE(f.pollOnce().state, LineState::Online);
         QVERIFY(clock.elapsed() < 900);
-        QTRY_VERIFY2_WITH_TIMEOUT(f.messages.join(QLatin1Char('\n')).contains(message), qPrintable(f.messages.join(QLatin1Char('\n'))), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(f.messages.join(QLatin1Char('\n')).contains(message),
+                                  qPrintable(f.messages.join(QLatin1Char('\n'))), 10000);
     }
 
     // Korvelin's activation: "Version" = "NewSelection" and a new
@@ -293,11 +309,12 @@ private slots:
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<bool>("credentials");
         QTest::addColumn<bool>("telnet");
-        QTest::newRow("DSL connect: path on the router") << QByteArray("PPPoE") << true
-                                                         << QByteArray("http://127.0.0.1/cgi/dial?x=1") << true << false;
+        QTest::newRow("DSL connect: path on the router")
+            << QByteArray("PPPoE") << true << QByteArray("http://127.0.0.1/cgi/dial?x=1") << true << false;
         QTest::newRow("DSL disconnect: an outside address as it stands")
             << QByteArray("PPPoE") << false << QByteArray("http://198.51.100.1/hangup") << false << false;
-        QTest::newRow("modem connect: telnet") << QByteArray("modem") << true << QByteArray() << false << true;
+        QTest::newRow("modem connect: telnet")
+            << QByteArray("modem") << true << QByteArray() << false << true;
     }
 
     void commands()
@@ -332,7 +349,8 @@ private slots:
     // xDSL command where the modem command is "none".
     void noneDisablesACommand()
     {
-        Fixture f(QByteArray(kProfile).replace("xDSLDisconnect=http://198.51.100.1/hangup", "xDSLDisconnect=none"));
+        Fixture f(
+            QByteArray(kProfile).replace("xDSLDisconnect=http://198.51.100.1/hangup", "xDSLDisconnect=none"));
         f.router->set(FakeRouter::page("modem"));
         f.pollOnce();
         QVERIFY(!f.engine->hasCommand(false));
@@ -352,12 +370,14 @@ private slots:
         QTest::newRow("None") << QByteArray("None") << int(RouterCommand::Kind::None) << QByteArray();
         QTest::newRow("empty") << QByteArray() << int(RouterCommand::Kind::None) << QByteArray();
         QTest::newRow("~~") << QByteArray("~~") << int(RouterCommand::Kind::None) << QByteArray();
-        QTest::newRow("relative") << QByteArray("cgi-bin/dial?RC=@&A=H&M=0&T=2000") << int(RouterCommand::Kind::RouterPath)
+        QTest::newRow("relative") << QByteArray("cgi-bin/dial?RC=@&A=H&M=0&T=2000")
+                                  << int(RouterCommand::Kind::RouterPath)
                                   << QByteArray("cgi-bin/dial?RC=@&A=H&M=0&T=2000");
         QTest::newRow("absolute") << QByteArray("http://192.0.2.1/x") << int(RouterCommand::Kind::Url)
                                   << QByteArray("http://192.0.2.1/x");
-        QTest::newRow("query holding ://") << QByteArray("go.cgi?u=http://x") << int(RouterCommand::Kind::RouterPath)
-                                           << QByteArray("go.cgi?u=http://x");
+        QTest::newRow("query holding ://")
+            << QByteArray("go.cgi?u=http://x") << int(RouterCommand::Kind::RouterPath)
+            << QByteArray("go.cgi?u=http://x");
         QTest::newRow("telnet") << QByteArray("telnet:[pw][13]24[13]") << int(RouterCommand::Kind::Telnet)
                                 << QByteArray("[pw][13]24[13]");
     }
@@ -378,10 +398,10 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("pieces");
         QTest::newRow("menu") << QByteArray("[pw][13]24[13]1[13]1[13]")
                               << QList<QByteArray>{"pw!\r", "24\r", "1\r", "1\r"};
-        QTest::newRow("text after the last Enter") << QByteArray("[PW][13]exit")
-                                                   << QList<QByteArray>{"pw!\r", "exit"};
-        QTest::newRow("other codes and brackets") << QByteArray("[27][x][1234]a[")
-                                                  << QList<QByteArray>{"\x1b[x][1234]a["};
+        QTest::newRow("text after the last Enter")
+            << QByteArray("[PW][13]exit") << QList<QByteArray>{"pw!\r", "exit"};
+        QTest::newRow("other codes and brackets")
+            << QByteArray("[27][x][1234]a[") << QList<QByteArray>{"\x1b[x][1234]a["};
     }
 
     void telnetKeystrokes()

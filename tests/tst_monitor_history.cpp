@@ -43,8 +43,7 @@ void fill(const QString &directory, int pages)
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         qFatal("cannot create the filler");
     const QByteArray block(512, 'f');
-    while (filler.write(block) == block.size()) {
-    }
+    while (filler.write(block) == block.size()) {}
     filler.close();
     if (pages > 0)
         QFile::remove(reserve);
@@ -68,10 +67,12 @@ private slots:
                                     << QByteArray("unreachable-by-page") << QByteArray();
         QTest::newRow("CR LF from an editor") << QByteArray("2026-12-16T18:40:07Z\toffline\t-\r\n") << true
                                               << QByteArray("offline") << QByteArray();
-        QTest::newRow("cut short") << QByteArray("2026-12-16T18:40:07Z\tonl") << false << QByteArray() << QByteArray();
-        QTest::newRow("unknown state word") << QByteArray("2026-12-16T18:40:07Z\tup\t-\n") << false << QByteArray()
-                                            << QByteArray();
-        QTest::newRow("no time") << QByteArray("yesterday\toffline\t-\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("cut short") << QByteArray("2026-12-16T18:40:07Z\tonl") << false << QByteArray()
+                                   << QByteArray();
+        QTest::newRow("unknown state word")
+            << QByteArray("2026-12-16T18:40:07Z\tup\t-\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("no time") << QByteArray("yesterday\toffline\t-\n") << false << QByteArray()
+                                 << QByteArray();
         QTest::newRow("empty") << QByteArray() << false << QByteArray() << QByteArray();
     }
 
@@ -96,12 +97,13 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("history.log"));
-        TestEnvironment::writeFile(path, "2026-12-14T10:00:00Z\toffline\t-\n"
-                                         "2026-12-15T10:00:00Z\tonline\t203.0.113.1\n"
-                                         "garbage\n"
-                                         "2026-12-16T09:00:00Z\tonline\t203.0.113.2\n"
-                                         "2026-12-16T10:00:00Z\tunreachable\t-\n"
-                                         "2026-12-16T11:00:00Z\tonl");
+        TestEnvironment::writeFile(path,
+                                   "2026-12-14T10:00:00Z\toffline\t-\n"
+                                   "2026-12-15T10:00:00Z\tonline\t203.0.113.1\n"
+                                   "garbage\n"
+                                   "2026-12-16T09:00:00Z\tonline\t203.0.113.2\n"
+                                   "2026-12-16T10:00:00Z\tunreachable\t-\n"
+                                   "2026-12-16T11:00:00Z\tonl");
         const QList<HistoryEntry> entries = readHistory(path, at("2026-12-16T00:00:00Z"));
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].address, QByteArray("203.0.113.1"));
@@ -120,8 +122,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("history.log"));
         QVERIFY(appendHistory(path, {at("2026-12-16T10:00:00Z"), LineState::Online, "203.0.113.2"}));
         QVERIFY(appendHistory(path, {at("2026-12-16T10:05:00Z"), LineState::Offline, {}}));
-        QCOMPARE(TestEnvironment::readFile(path), QByteArray("2026-12-16T10:00:00Z\tonline\t203.0.113.2\n"
-                                                             "2026-12-16T10:05:00Z\toffline\t-\n"));
+        QCOMPARE(TestEnvironment::readFile(path),
+                 QByteArray("2026-12-16T10:00:00Z\tonline\t203.0.113.2\n"
+                            "2026-12-16T10:05:00Z\toffline\t-\n"));
         QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
         QVERIFY(!appendHistory(dir.filePath(QStringLiteral("no/such/dir/history.log")),
                                {at("2026-12-16T10:00:00Z"), LineState::Online, "203.0.113.2"}));
@@ -143,7 +146,8 @@ private slots:
         QTemporaryDir dir;
         if (!mountSmall(dir.path()))
             QSKIP("cannot mount a small file system here (needs root)");
-        const auto unmount = qScopeGuard([&dir]() { ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH); });
+        const auto unmount =
+            qScopeGuard([&dir]() { ::umount2(QFile::encodeName(dir.path()).constData(), MNT_DETACH); });
         const QString history = dir.filePath(QStringLiteral("history.log"));
         const QString status = dir.filePath(QStringLiteral("status"));
         // The old history ends just before a page boundary, so a new line

@@ -93,14 +93,13 @@ private slots:
             << kPlain << QByteArray("Status: Offline WAN IP:0.0.0.0<") << QByteArray("offline")
             << QByteArray() << QByteArray("unknown");
         QTest::newRow("0.0.0.0 with the online text")
-            << kPlain << QByteArray("Status: online WAN IP:0.0.0.0<") << QByteArray("offline")
-            << QByteArray() << QByteArray("unknown");
+            << kPlain << QByteArray("Status: online WAN IP:0.0.0.0<") << QByteArray("offline") << QByteArray()
+            << QByteArray("unknown");
         QTest::newRow("0.0.0.0 before something else than AfterIP")
             << kPlain << QByteArray("WAN IP: 0.0.0.0&nbsp;<") << QByteArray("offline") << QByteArray()
             << QByteArray("unknown");
-        QTest::newRow("zeros written long")
-            << kPlain << QByteArray("WAN IP:000.00.0.0<") << QByteArray("offline") << QByteArray()
-            << QByteArray("unknown");
+        QTest::newRow("zeros written long") << kPlain << QByteArray("WAN IP:000.00.0.0<")
+                                            << QByteArray("offline") << QByteArray() << QByteArray("unknown");
         QTest::newRow("0.0.0.0 only elsewhere")
             << kPlain << QByteArray("Status: online WAN IP:203.0.113.9< DNS 2: 0.0.0.0<")
             << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
@@ -119,8 +118,8 @@ private slots:
             << kNoAfter << QByteArray("Status: online WAN IP:203.0.113.9\r\nMask:255.0.0.0")
             << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
         QTest::newRow("no AfterIP: a full stop after the address")
-            << kNoAfter << QByteArray("Status: online WAN IP: 203.0.113.9. Mask")
-            << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
+            << kNoAfter << QByteArray("Status: online WAN IP: 203.0.113.9. Mask") << QByteArray("online")
+            << QByteArray("203.0.113.9") << QByteArray("unknown");
         QTest::newRow("no AfterIP: the address ends the page")
             << kNoAfter << QByteArray("Status: online WAN IP:203.0.113.9") << QByteArray("online")
             << QByteArray("203.0.113.9") << QByteArray("unknown");
@@ -141,8 +140,8 @@ private slots:
             << kPlain << QByteArray("Status: online WAN IP:1234.1.2.3<") << QByteArray("unknown")
             << QByteArray() << QByteArray("unknown");
         QTest::newRow("three parts are no address")
-            << kPlain << QByteArray("Status: online WAN IP:10.1.2<") << QByteArray("unknown")
-            << QByteArray() << QByteArray("unknown");
+            << kPlain << QByteArray("Status: online WAN IP:10.1.2<") << QByteArray("unknown") << QByteArray()
+            << QByteArray("unknown");
         QTest::newRow("AfterIP missing after the address")
             << kPlain << QByteArray("Status: online WAN IP:203.0.113.9") << QByteArray("unknown")
             << QByteArray() << QByteArray("unknown");
@@ -156,8 +155,8 @@ private slots:
             << QByteArray("WAN IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
             << QByteArray("unknown");
         QTest::newRow("no IsOnlineCheck and no address")
-            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nIsOnlineCheck=~~\n")
-            << QByteArray("WAN IP:-<") << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
+            << QByteArray("BeforeIP=WAN IP:\nAfterIP=<\nIsOnlineCheck=~~\n") << QByteArray("WAN IP:-<")
+            << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
         QTest::newRow("no BeforeIP: online without an address")
             << QByteArray("BeforeIP=~~\nIsOnlineCheck=Link up\n") << QByteArray("Link up 203.0.113.9")
             << QByteArray("online") << QByteArray() << QByteArray("unknown");
@@ -178,10 +177,12 @@ private slots:
                                     << QByteArray("error") << QByteArray() << QByteArray("unknown");
         QTest::newRow("dialing") << kPlain << QByteArray("Status: dialing... WAN IP:<")
                                  << QByteArray("dialing") << QByteArray() << QByteArray("unknown");
-        QTest::newRow("reconfiguring") << kPlain << QByteArray("DHCP reconfiguring...")
-                                       << QByteArray("reconfiguring") << QByteArray() << QByteArray("dynamic");
-        QTest::newRow("peer unreachable") << kPlain << QByteArray("PPPoE peer unreachable")
-                                          << QByteArray("unreachable-by-page") << QByteArray() << QByteArray("dsl");
+        QTest::newRow("reconfiguring")
+            << kPlain << QByteArray("DHCP reconfiguring...") << QByteArray("reconfiguring") << QByteArray()
+            << QByteArray("dynamic");
+        QTest::newRow("peer unreachable")
+            << kPlain << QByteArray("PPPoE peer unreachable") << QByteArray("unreachable-by-page")
+            << QByteArray() << QByteArray("dsl");
         QTest::newRow("online wins over a further state's word")
             << kPlain << QByteArray("Status: online WAN IP:203.0.113.9< Help: dialing, dialupfail")
             << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
@@ -194,8 +195,9 @@ private slots:
         QTest::newRow("IsDynamicOffline on another line")
             << kPlain << QByteArray("PPPoE 0.0.0.0") << QByteArray("unknown") << QByteArray()
             << QByteArray("dsl");
-        QTest::newRow("online marker, no address") << kPlain << QByteArray("Status: online WAN IP:n/a<")
-                                                   << QByteArray("unknown") << QByteArray() << QByteArray("unknown");
+        QTest::newRow("online marker, no address")
+            << kPlain << QByteArray("Status: online WAN IP:n/a<") << QByteArray("unknown") << QByteArray()
+            << QByteArray("unknown");
         QTest::newRow("no marker") << kPlain << QByteArray("<html>Login</html>") << QByteArray("unknown")
                                    << QByteArray() << QByteArray("unknown");
         QTest::newRow("empty page") << kPlain << QByteArray() << QByteArray("unknown") << QByteArray()
@@ -205,10 +207,10 @@ private slots:
         QTest::newRow("DSL before dynamic")
             << kPlain << QByteArray("Status: online DHCP PPPoE WAN IP:203.0.113.9<") << QByteArray("online")
             << QByteArray("203.0.113.9") << QByteArray("dsl");
-        QTest::newRow("static")
-            << QByteArray("BeforeIP=IP:\nAfterIP=<\nIsStaticCheck=Fixed IP\nIsDynamicCheck=DHCP\n")
-            << QByteArray("Fixed IP IP:203.0.113.9<") << QByteArray("online") << QByteArray("203.0.113.9")
-            << QByteArray("static");
+        QTest::newRow("static") << QByteArray(
+            "BeforeIP=IP:\nAfterIP=<\nIsStaticCheck=Fixed IP\nIsDynamicCheck=DHCP\n")
+                                << QByteArray("Fixed IP IP:203.0.113.9<") << QByteArray("online")
+                                << QByteArray("203.0.113.9") << QByteArray("static");
     }
 
     void evaluate()
@@ -231,7 +233,8 @@ private slots:
         QTest::addColumn<bool>("zero");
         QTest::newRow("plain") << QByteArray("203.0.113.9") << true << false;
         QTest::newRow("zero") << QByteArray("0.0.0.0") << true << true;
-        QTest::newRow("hex and sign, as the scanner takes them") << QByteArray("$1f.-1.+2.x3") << true << false;
+        QTest::newRow("hex and sign, as the scanner takes them")
+            << QByteArray("$1f.-1.+2.x3") << true << false;
         QTest::newRow("hex zero") << QByteArray("0x0.$0.00.0") << true << true;
         QTest::newRow("blank inside a part") << QByteArray("1. 2.3.4") << true << false;
         QTest::newRow("blank after a part") << QByteArray("1.2 .3.4") << false << false;
@@ -260,14 +263,14 @@ private slots:
             << QByteArray("[TRELLGATE]\r\nstatussite=s.htm\r\n") << true << false << QByteArray("s.htm");
         QTest::newRow("the wizard's spelling")
             << QByteArray("[Trellgate]\r\nStatussite=w.htm\r\n") << true << false << QByteArray("w.htm");
-        QTest::newRow("direct connection")
-            << QByteArray("[Trellgate]\r\nBrand=NIC\r\nStatusSite=old.htm\r\n[Direct]\r\nNoRouter=1\r\nExclude=192\r\n")
-            << true << true << QByteArray("old.htm");
+        QTest::newRow("direct connection") << QByteArray(
+            "[Trellgate]\r\nBrand=NIC\r\nStatusSite=old.htm\r\n[Direct]\r\nNoRouter=1\r\nExclude=192\r\n")
+                                           << true << true << QByteArray("old.htm");
         QTest::newRow("[Direct] without NoRouter")
             << QByteArray("[Trellgate]\r\nStatusSite=s.htm\r\n[Direct]\r\nNoRouter=0\r\n") << true << false
             << QByteArray("s.htm");
-        QTest::newRow("neither section") << QByteArray("[Other]\r\nStatusSite=s.htm\r\n") << false << false
-                                         << QByteArray();
+        QTest::newRow("neither section")
+            << QByteArray("[Other]\r\nStatusSite=s.htm\r\n") << false << false << QByteArray();
         QTest::newRow("empty profile") << QByteArray() << false << false << QByteArray();
     }
 

@@ -44,21 +44,31 @@ private slots:
     {
         QCOMPARE(fromAnsi("\x80"), QStringLiteral("€"));
         QCOMPARE(fromAnsi("\xFC"), QStringLiteral("ü"));
-        QCOMPARE(toAnsi(QStringLiteral("Überarbeitet")), QByteArray("\xDC" "berarbeitet"));
+        QCOMPARE(toAnsi(QStringLiteral("Überarbeitet")),
+                 QByteArray("\xDC"
+                            "berarbeitet"));
     }
 
     void errorBoxAppendsADotAfterLettersAndDigits_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Connection refused" << "Connection refused.";
-        QTest::newRow("digit") << "Error 5" << "Error 5.";
-        QTest::newRow("quote sorts before dot") << "nicht setzen'" << "nicht setzen'";
-        QTest::newRow("closing parenthesis") << "refused (Error #111)" << "refused (Error #111)";
-        QTest::newRow("already a dot") << "Fertig." << "Fertig.";
-        QTest::newRow("slash sorts after dot") << "http://a/" << "http://a/.";
-        QTest::newRow("umlaut") << "geöffnet werden ä" << "geöffnet werden ä.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Connection refused"
+                                << "Connection refused.";
+        QTest::newRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::newRow("quote sorts before dot") << "nicht setzen'"
+                                                << "nicht setzen'";
+        QTest::newRow("closing parenthesis") << "refused (Error #111)"
+                                             << "refused (Error #111)";
+        QTest::newRow("already a dot") << "Fertig."
+                                       << "Fertig.";
+        QTest::newRow("slash sorts after dot") << "http://a/"
+                                               << "http://a/.";
+        QTest::newRow("umlaut") << "geöffnet werden ä"
+                                << "geöffnet werden ä.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void errorBoxAppendsADotAfterLettersAndDigits()
@@ -123,8 +133,10 @@ private slots:
     {
         QTest::addColumn<QString>("windir");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("without separator") << "/tmp/win" << "/tmp/win/";
-        QTest::newRow("with separator") << "/tmp/win/" << "/tmp/win/";
+        QTest::newRow("without separator") << "/tmp/win"
+                                           << "/tmp/win/";
+        QTest::newRow("with separator") << "/tmp/win/"
+                                        << "/tmp/win/";
     }
 
     void windowsDirectoryEndsWithOneSeparator()
@@ -152,37 +164,39 @@ private slots:
     // processes count as a monitor of this user.
     void runningCheck_data()
     {
-        QTest::addColumn<QString>("executable");  // where "exe" points; empty: hidden
-        QTest::addColumn<QByteArray>("command");  // "comm"
+        QTest::addColumn<QString>("executable");   // where "exe" points; empty: hidden
+        QTest::addColumn<QByteArray>("command");   // "comm"
         QTest::addColumn<QByteArray>("arguments"); // "cmdline", "|" ending each
         QTest::addColumn<bool>("otherUser");
         QTest::addColumn<bool>("counts");
         const QByteArray none;
-        QTest::newRow("monitor of this user") << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch")
-                                              << QByteArray("tgwatch|watch|") << false << true;
-        QTest::newRow("removed binary") << QStringLiteral("/opt/k/tgwatch (deleted)") << QByteArray("tgwatch") << none
-                                        << false << true;
+        QTest::newRow("monitor of this user")
+            << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch")
+            << QByteArray("tgwatch|watch|") << false << true;
+        QTest::newRow("removed binary")
+            << QStringLiteral("/opt/k/tgwatch (deleted)") << QByteArray("tgwatch") << none << false << true;
         QTest::newRow("another program") << QStringLiteral("/usr/bin/sleep") << QByteArray("sleep")
                                          << QByteArray("sleep|30|") << false << false;
-        QTest::newRow("a name that only begins alike") << QStringLiteral("/usr/bin/tgwatc") << QByteArray("tgwatc")
-                                                       << none << false << false;
-        QTest::newRow("a longer name") << QStringLiteral("/usr/bin/tgwatchdog") << QByteArray("tgwatchdog") << none
-                                       << false << false;
-        QTest::newRow("monitor of another user") << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch")
-                                                 << none << true << false;
-        QTest::newRow("Windows monitor under Wine") << QStringLiteral("/usr/lib/wine/wine64-preloader")
-                                                    << QByteArray("tgwatch.exe")
-                                                    << QByteArray("C:\\windows\\tgwatch.exe|") << false << true;
-        QTest::newRow("Wine, by its argument only") << QStringLiteral("/usr/lib/wine/wine-preloader")
-                                                    << QByteArray("wine-preloader")
-                                                    << QByteArray("C:\\WINDOWS\\TgWatch.EXE|") << false << true;
-        QTest::newRow("Windows monitor of another user") << QStringLiteral("/usr/lib/wine/wine64-preloader")
-                                                         << QByteArray("tgwatch.exe")
-                                                         << QByteArray("C:\\windows\\tgwatch.exe|") << true << false;
-        QTest::newRow("another Windows program") << QStringLiteral("/usr/lib/wine/wine64-preloader")
-                                                 << QByteArray("notepad.exe")
-                                                 << QByteArray("C:\\windows\\notepad.exe|") << false << false;
-        QTest::newRow("executable hidden, command name") << QString() << QByteArray("tgwatch") << none << false << true;
+        QTest::newRow("a name that only begins alike")
+            << QStringLiteral("/usr/bin/tgwatc") << QByteArray("tgwatc") << none << false << false;
+        QTest::newRow("a longer name")
+            << QStringLiteral("/usr/bin/tgwatchdog") << QByteArray("tgwatchdog") << none << false << false;
+        QTest::newRow("monitor of another user")
+            << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch") << none << true << false;
+        QTest::newRow("Windows monitor under Wine")
+            << QStringLiteral("/usr/lib/wine/wine64-preloader") << QByteArray("tgwatch.exe")
+            << QByteArray("C:\\windows\\tgwatch.exe|") << false << true;
+        QTest::newRow("Wine, by its argument only")
+            << QStringLiteral("/usr/lib/wine/wine-preloader") << QByteArray("wine-preloader")
+            << QByteArray("C:\\WINDOWS\\TgWatch.EXE|") << false << true;
+        QTest::newRow("Windows monitor of another user")
+            << QStringLiteral("/usr/lib/wine/wine64-preloader") << QByteArray("tgwatch.exe")
+            << QByteArray("C:\\windows\\tgwatch.exe|") << true << false;
+        QTest::newRow("another Windows program")
+            << QStringLiteral("/usr/lib/wine/wine64-preloader") << QByteArray("notepad.exe")
+            << QByteArray("C:\\windows\\notepad.exe|") << false << false;
+        QTest::newRow("executable hidden, command name")
+            << QString() << QByteArray("tgwatch") << none << false << true;
     }
 
     void runningCheck()
@@ -202,7 +216,8 @@ private slots:
         if (!executable.isEmpty())
             QVERIFY(QFile::link(executable, entry + QStringLiteral("/exe")));
         TestEnvironment::writeFile(entry + QStringLiteral("/comm"), command + '\n');
-        TestEnvironment::writeFile(entry + QStringLiteral("/cmdline"), QByteArray(arguments).replace('|', '\0'));
+        TestEnvironment::writeFile(entry + QStringLiteral("/cmdline"),
+                                   QByteArray(arguments).replace('|', '\0'));
         if (otherUser && ::chown(QFile::encodeName(entry).constData(), ::geteuid() + 4242, ::getegid()) != 0)
             QSKIP("cannot give the entry to another user (not root)");
         ScopedProcessTableRoot root(table.path());

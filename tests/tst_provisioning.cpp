@@ -29,7 +29,7 @@ private slots:
     void outcome_data()
     {
         QTest::addColumn<bool>("catalogueAtStart");
-        QTest::addColumn<QString>("recorded");  // empty: no value
+        QTest::addColumn<QString>("recorded"); // empty: no value
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("answerYes");
         QTest::addColumn<bool>("userFileKept");
@@ -73,7 +73,8 @@ private slots:
             QCOMPARE(question.title, QStringLiteral("Bestätigung"));
             QCOMPARE(question.buttons, (QList<DialogButton>{DialogButton::Yes, DialogButton::No}));
         }
-        const QByteArray expected = userFileKept ? kUserCatalogue : resources::rawData(QStringLiteral("INIFILE"));
+        const QByteArray expected =
+            userFileKept ? kUserCatalogue : resources::rawData(QStringLiteral("INIFILE"));
         QCOMPARE(TestEnvironment::readFile(catalogue::path()), expected);
         QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
 
@@ -90,8 +91,10 @@ private slots:
         TestEnvironment::writeFile(catalogue::path(), kUserCatalogue);
         env.dialogs().answer(DialogButton::No);
         catalogue::provision(kVersion);
-        QCOMPARE(env.dialogs().shownTexts(),
-                 QStringList{QStringLiteral("An old routerdefinition was found!\r\rDo you want to overwrite the old routerdefinition?")});
+        QCOMPARE(
+            env.dialogs().shownTexts(),
+            QStringList{QStringLiteral(
+                "An old routerdefinition was found!\r\rDo you want to overwrite the old routerdefinition?")});
     }
 
     void defaultCatalogueIsWrittenByteForByte()
@@ -100,7 +103,8 @@ private slots:
         catalogue::provision(kVersion);
         const QByteArray written = TestEnvironment::readFile(catalogue::path());
         QCOMPARE(written, resources::rawData(QStringLiteral("INIFILE")));
-        QVERIFY(written.startsWith("[\"Standleitung\" - IP \xFC" "ber Internet]\r\n"));
+        QVERIFY(written.startsWith("[\"Standleitung\" - IP \xFC"
+                                   "ber Internet]\r\n"));
         QVERIFY(!written.endsWith('\n'));
         QVERIFY(!written.contains("\n\n") && written.count('\n') == written.count("\r\n"));
     }
@@ -140,7 +144,8 @@ private slots:
             catalogue::provision(kVersion);
             QFAIL("writing into a missing directory must fail");
         } catch (const PlatformError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Datei %1 kann nicht erstellt werden").arg(catalogue::path()));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Datei %1 kann nicht erstellt werden").arg(catalogue::path()));
         }
         // The version is recorded before the catalogue is written.
         QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
@@ -156,7 +161,7 @@ private slots:
         QFile::remove(catalogue::path());
         QDir().mkpath(catalogue::path() + QStringLiteral("/keep"));
         env.dialogs().answer(DialogButton::Yes);
-        catalogue::provision(kVersion);  // no error, nothing written over it
+        catalogue::provision(kVersion); // no error, nothing written over it
         QVERIFY(QFileInfo(catalogue::path()).isDir());
     }
 };

@@ -59,8 +59,11 @@ private slots:
         QTest::newRow("us-robotics") << QByteArray("US-Robotics USR8000 (FW 1.23)") << 17;
         QTest::newRow("usrobotics") << QByteArray("USRobotics 8000") << 17;
         QTest::newRow("allied") << QByteArray("Allied Telesyn AR220E") << 21;
-        QTest::newRow("leased line") << QByteArray("\"Standleitung\" - IP \xFC" "ber Internet") << 22;
-        QTest::newRow("two brands: earlier row wins") << QByteArray("ZyXEL-kompatibel wie Netgear RT314") << 5;
+        QTest::newRow("leased line") << QByteArray("\"Standleitung\" - IP \xFC"
+                                                   "ber Internet")
+                                     << 22;
+        QTest::newRow("two brands: earlier row wins")
+            << QByteArray("ZyXEL-kompatibel wie Netgear RT314") << 5;
         QTest::newRow("capitals") << QByteArray("ZYXEL PRESTIGE 642") << 8;
         QTest::newRow("amit inside a word") << QByteArray("Dynamit Box") << 20;
         QTest::newRow("no keyword") << QByteArray("Selbstbau-Router") << 2;
@@ -141,7 +144,7 @@ private slots:
         TestEnvironment env;
         ScopedLangCountry german(49);
         TestEnvironment::writeFile(catalogue::path(), "[ZEK-Trellgate (Standart)]\r\nBrand=ZEK");
-        env.dialogs().answer(DialogButton::No);  // keep this catalogue
+        env.dialogs().answer(DialogButton::No); // keep this catalogue
         TForm1 form;
         QListWidget *list = listOf(form);
         QCOMPARE(captionsOf(list),
@@ -168,7 +171,7 @@ private slots:
         QCOMPARE(list->currentRow(), 5);
         QVERIFY(list->item(5)->isSelected());
 
-        form.MyLoadRouters();  // nothing new: nothing added
+        form.MyLoadRouters(); // nothing new: nothing added
         QCOMPARE(list->count(), before.size() + 1);
     }
 

@@ -32,7 +32,7 @@ private slots:
     {
         {
             resources::PictureWarmUp warmUp;
-        }  // done when it goes
+        } // done when it goes
         const auto pictures = resources::startPictures();
         QVERIFY(pictures.size() > resources::kListImageCount);
         for (const auto &[path, size] : pictures) {

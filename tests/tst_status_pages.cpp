@@ -48,8 +48,8 @@ QByteArray evaluateWithActiveDefinition(const QByteArray &page, QByteArray *addr
 QByteArray page(const QString &pair, const char *name)
 {
     return TestEnvironment::readFile(qEnvironmentVariable("KORVELIN_SOURCE_DIR")
-                                     + QStringLiteral("/tests/data/status_pages/") + pair
-                                     + QLatin1Char('/') + QLatin1String(name));
+                                     + QStringLiteral("/tests/data/status_pages/") + pair + QLatin1Char('/')
+                                     + QLatin1String(name));
 }
 
 } // namespace
@@ -60,29 +60,43 @@ class StatusPagesTest : public QObject {
 private slots:
     void definitionFromPagesWorksWithTheMonitor_data()
     {
-        QTest::addColumn<QString>("pair");        // folder under tests/data/status_pages
-        QTest::addColumn<QString>("statusPage");  // as the user types it
-        QTest::addColumn<QByteArray>("address");  // the online page's public address
-        QTest::addColumn<QString>("message");     // when no definition can be made
+        QTest::addColumn<QString>("pair");       // folder under tests/data/status_pages
+        QTest::addColumn<QString>("statusPage"); // as the user types it
+        QTest::addColumn<QByteArray>("address"); // the online page's public address
+        QTest::addColumn<QString>("message");    // when no definition can be made
 
         const QByteArray wan = "198.51.100.23";
-        QTest::newRow("HTML table") << "html-table" << "status.htm" << wan << QString();
-        QTest::newRow("frame") << "frames" << "frames/wan status.htm" << wan << QString();
-        QTest::newRow("JavaScript variables") << "javascript-variables" << "status.js.htm" << wan << QString();
-        QTest::newRow("JSON answer") << "json" << "api/status?get=wan" << wan << QString();
-        QTest::newRow("short text, address near the start") << "short-text" << "wan.txt" << wan << QString();
-        QTest::newRow("blank before the address") << "blank-before-address" << "adsl.cgi" << wan << QString();
-        QTest::newRow("address at a line end") << "address-at-line-end" << "ppp.txt" << wan << QString();
-        QTest::newRow("address alone on its line") << "address-alone-on-line" << "internet.htm" << wan << QString();
-        QTest::newRow("address right after a line end") << "address-after-line-end" << "wan.txt" << wan << QString();
-        QTest::newRow("several 0.0.0.0 candidates") << "several-zero-candidates" << "st_wan.htm" << wan << QString();
-        QTest::newRow("Windows-1252 German page") << "windows-1252-german" << "übersicht.htm" << wan << QString();
-        QTest::newRow("page over 100 KB") << "page-over-100kb" << "log.htm" << wan << QString();
+        QTest::newRow("HTML table") << "html-table"
+                                    << "status.htm" << wan << QString();
+        QTest::newRow("frame") << "frames"
+                               << "frames/wan status.htm" << wan << QString();
+        QTest::newRow("JavaScript variables") << "javascript-variables"
+                                              << "status.js.htm" << wan << QString();
+        QTest::newRow("JSON answer") << "json"
+                                     << "api/status?get=wan" << wan << QString();
+        QTest::newRow("short text, address near the start") << "short-text"
+                                                            << "wan.txt" << wan << QString();
+        QTest::newRow("blank before the address") << "blank-before-address"
+                                                  << "adsl.cgi" << wan << QString();
+        QTest::newRow("address at a line end") << "address-at-line-end"
+                                               << "ppp.txt" << wan << QString();
+        QTest::newRow("address alone on its line") << "address-alone-on-line"
+                                                   << "internet.htm" << wan << QString();
+        QTest::newRow("address right after a line end") << "address-after-line-end"
+                                                        << "wan.txt" << wan << QString();
+        QTest::newRow("several 0.0.0.0 candidates") << "several-zero-candidates"
+                                                    << "st_wan.htm" << wan << QString();
+        QTest::newRow("Windows-1252 German page") << "windows-1252-german"
+                                                  << "übersicht.htm" << wan << QString();
+        QTest::newRow("page over 100 KB") << "page-over-100kb"
+                                          << "log.htm" << wan << QString();
         // The whole answer is the address: nothing on either page marks
         // where it stands.
         QTest::newRow("address alone, nothing before it")
-            << "address-alone" << "ip.txt" << wan
-            << QStringLiteral("No definition can be made from these pages: nothing stands before the address 198.51.100.23 that the monitor could find it by on both pages.");
+            << "address-alone"
+            << "ip.txt" << wan
+            << QStringLiteral("No definition can be made from these pages: nothing stands before the address "
+                              "198.51.100.23 that the monitor could find it by on both pages.");
     }
 
     void definitionFromPagesWorksWithTheMonitor()
@@ -111,8 +125,9 @@ private slots:
         // online page's public address gets a Yes.
         env.dialogs().onShow = [&](const ShownDialog &shown) {
             if (shown.buttons.contains(DialogButton::Yes))
-                env.dialogs().answer(shown.text.contains(QString::fromLatin1(address + ' ')) ? DialogButton::Yes
-                                                                                          : DialogButton::No);
+                env.dialogs().answer(shown.text.contains(QString::fromLatin1(address + ' '))
+                                         ? DialogButton::Yes
+                                         : DialogButton::No);
             else if (shown.buttons.contains(DialogButton::Abort) && shown.icon == DialogIcon::Warning)
                 env.dialogs().answer(DialogButton::Ok);
         };
@@ -132,7 +147,8 @@ private slots:
         }
         QCOMPARE(pages->currentIndex(), 1);
         for (int n : {5, 6, 7, 8})
-            QVERIFY2(!edit(n)->text().contains(QLatin1Char('\r')) && !edit(n)->text().contains(QLatin1Char('\n')),
+            QVERIFY2(!edit(n)->text().contains(QLatin1Char('\r'))
+                         && !edit(n)->text().contains(QLatin1Char('\n')),
                      qPrintable(QString::number(n)));
 
         const QString name = QStringLiteral("Test ") + pair;

@@ -119,26 +119,24 @@ class TgwatchTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFileInfo(tgwatchPath()).isExecutable(),
-                 qPrintable(QStringLiteral("no stand-in monitor at %1 (KORVELIN_BINARY_DIR)")
-                                .arg(tgwatchPath())));
+        QVERIFY2(
+            QFileInfo(tgwatchPath()).isExecutable(),
+            qPrintable(QStringLiteral("no stand-in monitor at %1 (KORVELIN_BINARY_DIR)").arg(tgwatchPath())));
     }
 
     void lanIpGivesAddressAndCredentials_data()
     {
-        QTest::addColumn<QString>("lanIp");  // <server>: its host and port
+        QTest::addColumn<QString>("lanIp"); // <server>: its host and port
         // What basic authentication carries; empty: no Authorization header.
         QTest::addColumn<QByteArray>("credentials");
 
         QTest::newRow("address only") << "<server>" << QByteArray();
         QTest::newRow("user and password") << "admin:geheim@<server>" << QByteArray("admin:geheim");
         QTest::newRow("%20 is an empty user") << "%20:geheim@<server>" << QByteArray(":geheim");
-        QTest::newRow("%20 only as the whole user") << "%20x:geheim@<server>"
-                                                    << QByteArray("%20x:geheim");
+        QTest::newRow("%20 only as the whole user") << "%20x:geheim@<server>" << QByteArray("%20x:geheim");
         QTest::newRow("user without password") << "admin@<server>" << QByteArray();
         QTest::newRow("user with empty password") << "admin:@<server>" << QByteArray();
-        QTest::newRow("colon in the password") << "admin:ge:he:im@<server>"
-                                               << QByteArray("admin:ge:he:im");
+        QTest::newRow("colon in the password") << "admin:ge:he:im@<server>" << QByteArray("admin:ge:he:im");
         QTest::newRow("umlauts sent as Windows-1252")
             << QStringLiteral("m\u00fcller:k\u00e4se@<server>") << QByteArray("m\xfcller:k\xe4se");
     }
@@ -149,9 +147,8 @@ private slots:
         QFETCH(QByteArray, credentials);
         TestEnvironment env;
         LocalHttpServer server;
-        server.setHandler([](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(200, "OK", "page");
-        });
+        server.setHandler(
+            [](const LocalHttpServer::Request &) { return LocalHttpServer::answer(200, "OK", "page"); });
         setLanIp(lanIp.replace(QStringLiteral("<server>"), server.hostAndPort()));
         setStatusSite("status.htm");
 
@@ -161,8 +158,7 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].method, QByteArray("GET"));
         QCOMPARE(requests[0].target, QByteArray("/status.htm"));
-        QCOMPARE(headerValue(requests[0].raw, "Host").value_or("<none>"),
-                 server.hostAndPort().toLatin1());
+        QCOMPARE(headerValue(requests[0].raw, "Host").value_or("<none>"), server.hostAndPort().toLatin1());
         const std::optional<QByteArray> authorization = headerValue(requests[0].raw, "Authorization");
         QCOMPARE(authorization.has_value(), !credentials.isEmpty());
         if (authorization)
@@ -174,14 +170,13 @@ private slots:
         QTest::addColumn<QByteArray>("statusSite");
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("plain") << QByteArray("status.htm") << QByteArray("/status.htm");
-        QTest::newRow("leading slash not doubled") << QByteArray("/status.htm")
-                                                   << QByteArray("/status.htm");
+        QTest::newRow("leading slash not doubled") << QByteArray("/status.htm") << QByteArray("/status.htm");
         QTest::newRow("empty") << QByteArray() << QByteArray("/");
         QTest::newRow("query kept as typed")
             << QByteArray("cgi-bin/webcm?getpage=../html/status.htm&var:lang=de")
             << QByteArray("/cgi-bin/webcm?getpage=../html/status.htm&var:lang=de");
-        QTest::newRow("high byte percent-encoded") << QByteArray("st\xe4tus.htm")
-                                                   << QByteArray("/st%E4tus.htm");
+        QTest::newRow("high byte percent-encoded")
+            << QByteArray("st\xe4tus.htm") << QByteArray("/st%E4tus.htm");
     }
 
     void statusSiteIsThePath()
@@ -207,17 +202,15 @@ private slots:
         QTest::newRow("unconnected")
             << monitor::kOfflineArgument << monitor::kOfflineCapture
             << QByteArray("<html>\r\nstatus:disconnected<br>wanip:0.0.0.0<br>\r\n</html>\r\n");
-        QTest::newRow("connected")
-            << monitor::kOnlineArgument << monitor::kOnlineCapture
-            << QByteArray("<html>\nstatus:connected<br>wanip:203.0.113.30<br>\n</html>\n");
+        QTest::newRow("connected") << monitor::kOnlineArgument << monitor::kOnlineCapture
+                                   << QByteArray(
+                                          "<html>\nstatus:connected<br>wanip:203.0.113.30<br>\n</html>\n");
         QTest::newRow("lone CR, NUL and high bytes kept")
             << monitor::kOnlineArgument << monitor::kOnlineCapture
             << QByteArray("a\rb\r\n\r\nc\0d\x80\xff\n\rend", 17);
         QTest::newRow("no final line end")
-            << monitor::kOnlineArgument << monitor::kOnlineCapture
-            << QByteArray("wanip:203.0.113.30");
-        QTest::newRow("empty page")
-            << monitor::kOfflineArgument << monitor::kOfflineCapture << QByteArray();
+            << monitor::kOnlineArgument << monitor::kOnlineCapture << QByteArray("wanip:203.0.113.30");
+        QTest::newRow("empty page") << monitor::kOfflineArgument << monitor::kOfflineCapture << QByteArray();
     }
 
     void captureIsFourHeaderLinesThenThePage()
@@ -227,15 +220,13 @@ private slots:
         QFETCH(QByteArray, page);
         TestEnvironment env;
         LocalHttpServer server;
-        server.setHandler([page](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(200, "OK", page);
-        });
+        server.setHandler(
+            [page](const LocalHttpServer::Request &) { return LocalHttpServer::answer(200, "OK", page); });
         setLanIp(server.hostAndPort());
         setStatusSite("status.htm");
         // A longer capture of an earlier run is replaced, not overwritten in
         // part.
-        TestEnvironment::writeFile(env.windowsFile(captureName),
-                                   QByteArray(4096, 'x') + "\r\n1.2.3.4\r\n");
+        TestEnvironment::writeFile(env.windowsFile(captureName), QByteArray(4096, 'x') + "\r\n1.2.3.4\r\n");
 
         const Run run = runTgwatch(env, {argument});
         QCOMPARE(run.exitCode, 0);
@@ -255,9 +246,8 @@ private slots:
         // What the wizard gets from it is the page itself.
         QCOMPARE(monitor::loadCapture(captureName), monitor::withCrLfLineEnds(page));
 
-        const QString otherCapture = captureName == monitor::kOfflineCapture
-                                         ? monitor::kOnlineCapture
-                                         : monitor::kOfflineCapture;
+        const QString otherCapture =
+            captureName == monitor::kOfflineCapture ? monitor::kOnlineCapture : monitor::kOfflineCapture;
         QVERIFY(!QFile::exists(env.windowsFile(otherCapture)));
     }
 
@@ -267,8 +257,7 @@ private slots:
         LocalHttpServer server;
         server.setHandler([](const LocalHttpServer::Request &request) {
             if (request.target == "/status.htm")
-                return LocalHttpServer::answer(302, "Found", "moved",
-                                               {"Location: /cgi/wan.htm"});
+                return LocalHttpServer::answer(302, "Found", "moved", {"Location: /cgi/wan.htm"});
             return LocalHttpServer::answer(200, "OK", "wanip:203.0.113.30");
         });
         setLanIp(QStringLiteral("admin:") + QString::fromLatin1(kPassword) + QLatin1Char('@')
@@ -290,9 +279,8 @@ private slots:
     {
         TestEnvironment env;
         LocalHttpServer server;
-        server.setHandler([](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(200, "OK", "page");
-        });
+        server.setHandler(
+            [](const LocalHttpServer::Request &) { return LocalHttpServer::answer(200, "OK", "page"); });
         setLanIp(QStringLiteral("admin:") + QString::fromLatin1(kPassword) + QLatin1Char('@')
                  + server.hostAndPort());
 

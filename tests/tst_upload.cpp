@@ -37,10 +37,10 @@ namespace {
 const QByteArray kTarget = "/download/sendini.php4?Ini=";
 
 // Rows of the main window: 0 default, 1 direct, 2 "Test 1".
-const QByteArray kCatalogue =
-    "[Test 1]\r\nBrand=ABC\r\nNewINI=True\r\n"
-    "[Nur neu]\r\nNewINI=True\r\n"
-    "[M\xFCller]\r\nNewINI=True\r\nHint=Gr\xFC\xDF" "e\r\n";
+const QByteArray kCatalogue = "[Test 1]\r\nBrand=ABC\r\nNewINI=True\r\n"
+                              "[Nur neu]\r\nNewINI=True\r\n"
+                              "[M\xFCller]\r\nNewINI=True\r\nHint=Gr\xFC\xDF"
+                              "e\r\n";
 
 const QString kEnglishTitle = QStringLiteral("Send settings to Delkor Rizuravivi");
 const QString kGermanTitle = QStringLiteral("Einstellungen an Delkor Rizuravivi senden");
@@ -132,18 +132,21 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("example") << QByteArray("[Test 1]\r\nBrand=ABC\r\nNewINI=True\r\n")
                                  << QByteArray("Test 1") << QByteArray("[Test 1]\\nBrand=ABC");
-        QTest::newRow("file order, NewINI anywhere")
-            << QByteArray("[R]\r\nZ=1\r\nNewINI=True\r\nA=2\r\n") << QByteArray("R")
-            << QByteArray("[R]\\nZ=1\\nA=2");
-        QTest::newRow("only NewINI") << QByteArray("[R]\r\nNewINI=True\r\n") << QByteArray("R") << QByteArray("[R]");
+        QTest::newRow("file order, NewINI anywhere") << QByteArray("[R]\r\nZ=1\r\nNewINI=True\r\nA=2\r\n")
+                                                     << QByteArray("R") << QByteArray("[R]\\nZ=1\\nA=2");
+        QTest::newRow("only NewINI") << QByteArray("[R]\r\nNewINI=True\r\n") << QByteArray("R")
+                                     << QByteArray("[R]");
         QTest::newRow("other letter case is sent")
             << QByteArray("[R]\r\nnewini=yes\r\n") << QByteArray("R") << QByteArray("[R]\\nnewini=yes");
         // Values are looked up by name like the INI service does, without
         // regard to letter case: both keys carry the first one's value.
         QTest::newRow("keys differing in letter case")
-            << QByteArray("[R]\r\nKey=1\r\nKEY=2\r\n") << QByteArray("R") << QByteArray("[R]\\nKey=1\\nKEY=1");
-        QTest::newRow("no such section") << QByteArray("[A]\r\nB=c\r\n") << QByteArray("Fest") << QByteArray("[Fest]");
-        QTest::newRow("empty value") << QByteArray("[R]\r\nK=\r\n") << QByteArray("R") << QByteArray("[R]\\nK=");
+            << QByteArray("[R]\r\nKey=1\r\nKEY=2\r\n") << QByteArray("R")
+            << QByteArray("[R]\\nKey=1\\nKEY=1");
+        QTest::newRow("no such section")
+            << QByteArray("[A]\r\nB=c\r\n") << QByteArray("Fest") << QByteArray("[Fest]");
+        QTest::newRow("empty value") << QByteArray("[R]\r\nK=\r\n") << QByteArray("R")
+                                     << QByteArray("[R]\\nK=");
         QTest::newRow("value as the INI service reads it")
             << QByteArray("[R]\r\nK =  \"a b\"  \r\n") << QByteArray("R") << QByteArray("[R]\\nK=a b");
         QTest::newRow("value holding backslash n")
@@ -167,12 +170,13 @@ private slots:
         Upload u;
         u.send(QStringLiteral("Test 1"), QStringLiteral("user@example.com"));
         QCOMPARE(u.server.requests().size(), 1);
-        QCOMPARE(u.server.requests().first().raw,
-                 "GET /download/sendini.php4?Ini=%5BTest+%31%5D%5CnBrand%3DABC&Mail=user@example.com HTTP/1.0\r\n"
-                 "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
-                 "User-Agent: Mozilla/3.0 (compatible)\r\n"
-                 "Host: 127.0.0.1\r\n"
-                 "\r\n");
+        QCOMPARE(
+            u.server.requests().first().raw,
+            "GET /download/sendini.php4?Ini=%5BTest+%31%5D%5CnBrand%3DABC&Mail=user@example.com HTTP/1.0\r\n"
+            "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n"
+            "User-Agent: Mozilla/3.0 (compatible)\r\n"
+            "Host: 127.0.0.1\r\n"
+            "\r\n");
     }
 
     void definitionOnTheWire_data()
@@ -235,15 +239,21 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::newRow("English") << 1 << QStringLiteral("jane@localhost") << kEnglishTitle
-            << QStringLiteral("\"jane@localhost\" is not an e-mail address.\r\rPlease enter an address like name@example.com.");
+                                 << QStringLiteral("\"jane@localhost\" is not an e-mail address.\r\rPlease "
+                                                   "enter an address like name@example.com.");
         QTest::newRow("German") << 49 << QStringLiteral("jane@localhost") << kGermanTitle
-            << QStringLiteral("\"jane@localhost\" ist keine E-Mail-Adresse.\r\rBitte geben Sie eine Adresse wie name@example.com ein.");
-        QTest::newRow("character without a byte, English") << 1 << QStringLiteral("łukasz@example.pl") << kEnglishTitle
-            << QStringLiteral("The character \"ł\" (U+0142) cannot be used here.\r\rPlease use only characters of the "
-                              "Western European Windows character set (Windows-1252).");
-        QTest::newRow("character without a byte, German") << 352 << QStringLiteral("anna@exämple.de ☺") << kGermanTitle
-            << QStringLiteral("Das Zeichen \"☺\" (U+263A) kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur "
-                              "Zeichen des westeuropäischen Windows-Zeichensatzes (Windows-1252).");
+                                << QStringLiteral("\"jane@localhost\" ist keine E-Mail-Adresse.\r\rBitte "
+                                                  "geben Sie eine Adresse wie name@example.com ein.");
+        QTest::newRow("character without a byte, English")
+            << 1 << QStringLiteral("łukasz@example.pl") << kEnglishTitle
+            << QStringLiteral(
+                   "The character \"ł\" (U+0142) cannot be used here.\r\rPlease use only characters of the "
+                   "Western European Windows character set (Windows-1252).");
+        QTest::newRow("character without a byte, German")
+            << 352 << QStringLiteral("anna@exämple.de ☺") << kGermanTitle
+            << QStringLiteral(
+                   "Das Zeichen \"☺\" (U+263A) kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur "
+                   "Zeichen des westeuropäischen Windows-Zeichensatzes (Windows-1252).");
     }
 
     void refusedAddressIsExplained()
@@ -275,8 +285,10 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("English") << 1 << kEnglishTitle << QStringLiteral("Plaeas insert your e-mail address:");
-        QTest::newRow("German") << 41 << kGermanTitle << QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:");
+        QTest::newRow("English") << 1 << kEnglishTitle
+                                 << QStringLiteral("Plaeas insert your e-mail address:");
+        QTest::newRow("German") << 41 << kGermanTitle
+                                << QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:");
     }
 
     void inputBox()
@@ -301,8 +313,10 @@ private slots:
         QTest::newRow("% and # as typed") << QStringLiteral("a%41#b@c.de") << QByteArray("a%41#b@c.de");
         QTest::newRow("not trimmed, blanks escaped")
             << QStringLiteral(" my name@c.de ") << QByteArray("%20my%20name@c.de%20");
-        QTest::newRow("control characters escaped") << QStringLiteral("a\tb\r\n@c.de") << QByteArray("a%09b%0D%0A@c.de");
-        QTest::newRow("Windows-1252 bytes escaped") << QStringLiteral("jörg€@c.de") << QByteArray("j%F6rg%80@c.de");
+        QTest::newRow("control characters escaped")
+            << QStringLiteral("a\tb\r\n@c.de") << QByteArray("a%09b%0D%0A@c.de");
+        QTest::newRow("Windows-1252 bytes escaped")
+            << QStringLiteral("jörg€@c.de") << QByteArray("j%F6rg%80@c.de");
     }
 
     void addressGoesIntoTheQuery()
@@ -328,13 +342,17 @@ private slots:
                                 << QStringLiteral("Routerdefinition gesendet \"Danke!\".");
         QTest::newRow("empty body") << 1 << LocalHttpServer::answer(200, "OK", "") << kEnglishTitle
                                     << QStringLiteral("Routerdefinition send \"\".");
-        QTest::newRow("server sends nothing") << 43 << QByteArray() << kGermanTitle
-                                              << QStringLiteral("Routerdefinition gesendet \"\".");
-        QTest::newRow("Windows-1252 answer") << 1 << LocalHttpServer::answer(200, "OK", "Gr\xFC\xDF" "e")
-                                             << kEnglishTitle << QStringLiteral("Routerdefinition send \"Grüße\".");
+        QTest::newRow("server sends nothing")
+            << 43 << QByteArray() << kGermanTitle << QStringLiteral("Routerdefinition gesendet \"\".");
+        QTest::newRow("Windows-1252 answer")
+            << 1
+            << LocalHttpServer::answer(200, "OK",
+                                       "Gr\xFC\xDF"
+                                       "e")
+            << kEnglishTitle << QStringLiteral("Routerdefinition send \"Grüße\".");
         QTest::newRow("after a redirect")
-            << 1 << LocalHttpServer::answer(302, "Found", "umgeleitet", {"Location: /danke.php4"}) << kEnglishTitle
-            << QStringLiteral("Routerdefinition send \"angekommen\".");
+            << 1 << LocalHttpServer::answer(302, "Found", "umgeleitet", {"Location: /danke.php4"})
+            << kEnglishTitle << QStringLiteral("Routerdefinition send \"angekommen\".");
     }
 
     void answerBox()
@@ -347,7 +365,8 @@ private slots:
         Upload u;
         // The page a redirect leads to.
         u.server.setHandler([answer](const LocalHttpServer::Request &request) {
-            return request.target == "/danke.php4" ? LocalHttpServer::answer(200, "OK", "angekommen") : answer;
+            return request.target == "/danke.php4" ? LocalHttpServer::answer(200, "OK", "angekommen")
+                                                   : answer;
         });
         u.send(QStringLiteral("Test 1"), QStringLiteral("a@b.de"));
         QCOMPARE(u.shown().size(), 2);
@@ -361,12 +380,13 @@ private slots:
     void largeAnswerShowsAScreenful_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("body");  // what the answer begins with
+        QTest::addColumn<QByteArray>("body"); // what the answer begins with
         QByteArray oneLine(20 * 1024 * 1024, 'x');
         QByteArray lines;
         for (int i = 0; lines.size() < 20 * 1024 * 1024; ++i)
             lines += "Zeile " + QByteArray::number(i) + "\r\n";
-        QTest::newRow("20 MB in one line") << LocalHttpServer::answer(200, "OK", oneLine) << oneLine.left(200);
+        QTest::newRow("20 MB in one line")
+            << LocalHttpServer::answer(200, "OK", oneLine) << oneLine.left(200);
         QTest::newRow("20 MB of lines, until the server closes")
             << "HTTP/1.0 200 OK\r\n\r\n" + lines << lines.left(200);
         const QByteArray reason(5 * 1024 * 1024, 'r');
@@ -390,7 +410,8 @@ private slots:
         };
         QVERIFY2(withoutBreaks(shown).contains(withoutBreaks(QString::fromLatin1(body)).left(150)),
                  qPrintable(shown.left(300)));
-        QVERIFY2(shown.size() < (kScreenLines + 1) * (kScreenColumns + 40), qPrintable(QString::number(shown.size())));
+        QVERIFY2(shown.size() < (kScreenLines + 1) * (kScreenColumns + 40),
+                 qPrintable(QString::number(shown.size())));
         QVERIFY(shown.count(QLatin1Char('\r')) < kScreenLines + 1);
         QVERIFY(shown.contains(QStringLiteral("...")));
     }
@@ -402,8 +423,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("404") << LocalHttpServer::answer(404, "Not Found", "<html>nichts</html>") << false
                              << QStringLiteral("Not Found.");
-        QTest::newRow("redirect loop") << LocalHttpServer::answer(302, "Found", "", {"Location: /im/kreis"}) << false
-                                       << QStringLiteral("too many redirections (more than 5)");
+        QTest::newRow("redirect loop") << LocalHttpServer::answer(302, "Found", "", {"Location: /im/kreis"})
+                                       << false << QStringLiteral("too many redirections (more than 5)");
         QTest::newRow("refused") << QByteArray() << true << QStringLiteral("Connection refused (Error #111)");
     }
 
@@ -456,15 +477,15 @@ private slots:
     {
         ScopedLangCountry german(49);
         Window w;
-        w.server->setHandler([](const LocalHttpServer::Request &) {
-            return LocalHttpServer::answer(404, "Not Found", "");
-        });
+        w.server->setHandler(
+            [](const LocalHttpServer::Request &) { return LocalHttpServer::answer(404, "Not Found", ""); });
         clickEntry(w.list, 2);
         w.env.dialogs().answerInput(QStringLiteral("user@example.com"));
         click(*w.form, QStringLiteral("BitBtn5"));
 
         QCOMPARE(w.env.dialogs().shownTexts(),
-                 (QStringList{QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:"), QStringLiteral("Not Found.")}));
+                 (QStringList{QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:"),
+                              QStringLiteral("Not Found.")}));
         QCOMPARE(w.env.dialogs().shown().last().title, QStringLiteral("Korvelin"));
         QVERIFY(w.form->isVisible());
         QVERIFY(w.send()->isEnabled());

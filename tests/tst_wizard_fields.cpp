@@ -39,7 +39,8 @@ void type(QLineEdit *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
-const QString kTakenBox = QStringLiteral("Dieser Router Existiert schon! bitte verwenden sie einen anderen Namen.");
+const QString kTakenBox =
+    QStringLiteral("Dieser Router Existiert schon! bitte verwenden sie einen anderen Namen.");
 
 } // namespace
 
@@ -52,14 +53,22 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("statusPage");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("192.168.2.1") << "192.168.2.1" << "status.htm" << true;
-        QTest::newRow("10.0.0.138") << "10.0.0.138" << "st.htm" << true;
-        QTest::newRow("two dots") << "192.168.2" << "status.htm" << false;
-        QTest::newRow("ends with third dot") << "192.168.2." << "status.htm" << false;
-        QTest::newRow("letter after third dot") << "1.2.3.x" << "status.htm" << true;
-        QTest::newRow("no status page") << "192.168.2.1" << "" << false;
-        QTest::newRow("empty") << "" << "" << false;
-        QTest::newRow("blank status page counts") << "1.2.3.4" << " " << true;
+        QTest::newRow("192.168.2.1") << "192.168.2.1"
+                                     << "status.htm" << true;
+        QTest::newRow("10.0.0.138") << "10.0.0.138"
+                                    << "st.htm" << true;
+        QTest::newRow("two dots") << "192.168.2"
+                                  << "status.htm" << false;
+        QTest::newRow("ends with third dot") << "192.168.2."
+                                             << "status.htm" << false;
+        QTest::newRow("letter after third dot") << "1.2.3.x"
+                                                << "status.htm" << true;
+        QTest::newRow("no status page") << "192.168.2.1"
+                                        << "" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("blank status page counts") << "1.2.3.4"
+                                                  << " " << true;
     }
 
     void detectRule()
@@ -75,11 +84,21 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("lanIp");
-        QTest::newRow("user and password") << "admin" << "geheim" << "admin:geheim@192.168.1.1";
-        QTest::newRow("password alone") << "" << "geheim" << "%20:geheim@192.168.1.1";
-        QTest::newRow("user without password") << "admin" << "" << "192.168.1.1";
-        QTest::newRow("nothing") << "" << "" << "192.168.1.1";
-        QTest::newRow("nothing escaped") << "a:b" << "p@ss" << "a:b:p@ss@192.168.1.1";
+        QTest::newRow("user and password") << "admin"
+                                           << "geheim"
+                                           << "admin:geheim@192.168.1.1";
+        QTest::newRow("password alone") << ""
+                                        << "geheim"
+                                        << "%20:geheim@192.168.1.1";
+        QTest::newRow("user without password") << "admin"
+                                               << ""
+                                               << "192.168.1.1";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "192.168.1.1";
+        QTest::newRow("nothing escaped") << "a:b"
+                                         << "p@ss"
+                                         << "a:b:p@ss@192.168.1.1";
     }
 
     void lanIpIsBuiltFromTheAccessFields()
@@ -92,15 +111,19 @@ private slots:
 
     void lanIpIsRestoredAtCreation_data()
     {
-        QTest::addColumn<QString>("lanIp");  // "-" for no value
-        QTest::addColumn<QStringList>("fields");  // Edit1, Edit2, Edit3
+        QTest::addColumn<QString>("lanIp");      // "-" for no value
+        QTest::addColumn<QStringList>("fields"); // Edit1, Edit2, Edit3
         QTest::newRow("no value") << "-" << QStringList{u""_s, u""_s, u""_s};
         QTest::newRow("address only") << "192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u""_s};
-        QTest::newRow("empty user") << "%20:geheim@192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u"geheim"_s};
-        QTest::newRow("user and password") << "admin:geheim@10.0.0.138" << QStringList{u"10.0.0.138"_s, u"admin"_s, u"geheim"_s};
-        QTest::newRow("user without colon") << "admin@10.0.0.138" << QStringList{u"10.0.0.138"_s, u""_s, u""_s};
+        QTest::newRow("empty user") << "%20:geheim@192.168.1.1"
+                                    << QStringList{u"192.168.1.1"_s, u""_s, u"geheim"_s};
+        QTest::newRow("user and password")
+            << "admin:geheim@10.0.0.138" << QStringList{u"10.0.0.138"_s, u"admin"_s, u"geheim"_s};
+        QTest::newRow("user without colon")
+            << "admin@10.0.0.138" << QStringList{u"10.0.0.138"_s, u""_s, u""_s};
         // Split at the first "@": the rest of the password joins the address.
-        QTest::newRow("password holding @") << "admin:ge@heim@10.0.0.1" << QStringList{u"heim@10.0.0.1"_s, u"admin"_s, u"ge"_s};
+        QTest::newRow("password holding @")
+            << "admin:ge@heim@10.0.0.1" << QStringList{u"heim@10.0.0.1"_s, u"admin"_s, u"ge"_s};
     }
 
     void lanIpIsRestoredAtCreation()
@@ -111,7 +134,8 @@ private slots:
         if (lanIp != QLatin1String("-"))
             TrellgateKey::writeString(QStringLiteral("LanIP"), lanIp, true);
         TWizard wizard;
-        QCOMPARE((QStringList{edit(wizard, 1)->text(), edit(wizard, 2)->text(), edit(wizard, 3)->text()}), fields);
+        QCOMPARE((QStringList{edit(wizard, 1)->text(), edit(wizard, 2)->text(), edit(wizard, 3)->text()}),
+                 fields);
         QVERIFY(env.dialogs().shown().isEmpty());
     }
 
@@ -140,21 +164,37 @@ private slots:
         QCOMPARE(env.dialogs().shownTexts(), QStringList{QStringLiteral("Ungültiger Datentyp für 'LanIP'")});
         QCOMPARE(edit(wizard, 4)->text(), QString());
         // The rest of the window is there all the same.
-        QCOMPARE(control<QComboBox>(wizard, QStringLiteral("ComboBox1"))->currentText(), QStringLiteral("xDSL"));
+        QCOMPARE(control<QComboBox>(wizard, QStringLiteral("ComboBox1"))->currentText(),
+                 QStringLiteral("xDSL"));
     }
 
     void captionsFollowTheLanguage_data()
     {
         QTest::addColumn<int>("country");
-        QTest::addColumn<QStringList>("texts");  // title, tabs, buttons 1 2 3, Label1, Label14, memo line 1
-        QTest::newRow("English") << 1 << QStringList{
-            u"Create a new routerdefinition"_s, u"&IP-Detection"_s, u"I&NI-File"_s, u"&Find"_s, u"A&bbort"_s, u"Ins&ert"_s,
-            u"Router IP-Address"_s, u"(for example Trellgate)"_s,
-            u"Here you can create adjustments for currently not supported Routers."_s};
-        QTest::newRow("German") << 41 << QStringList{
-            u"Neue Routerdefinition erstellen"_s, u"&IP-Erkennung"_s, u"I&NI-Datei"_s, u"&Finden"_s, u"A&bbrechen"_s, u"&Einfügen"_s,
-            u"Router IP-Adresse"_s, u"(z.B. Trellgate)"_s,
-            u"Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."_s};
+        QTest::addColumn<QStringList>("texts"); // title, tabs, buttons 1 2 3, Label1, Label14, memo line 1
+        QTest::newRow("English")
+            << 1
+            << QStringList{u"Create a new routerdefinition"_s,
+                           u"&IP-Detection"_s,
+                           u"I&NI-File"_s,
+                           u"&Find"_s,
+                           u"A&bbort"_s,
+                           u"Ins&ert"_s,
+                           u"Router IP-Address"_s,
+                           u"(for example Trellgate)"_s,
+                           u"Here you can create adjustments for currently not supported Routers."_s};
+        QTest::newRow("German")
+            << 41
+            << QStringList{
+                   u"Neue Routerdefinition erstellen"_s,
+                   u"&IP-Erkennung"_s,
+                   u"I&NI-Datei"_s,
+                   u"&Finden"_s,
+                   u"A&bbrechen"_s,
+                   u"&Einfügen"_s,
+                   u"Router IP-Adresse"_s,
+                   u"(z.B. Trellgate)"_s,
+                   u"Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."_s};
     }
 
     void captionsFollowTheLanguage()
@@ -165,14 +205,16 @@ private slots:
         ScopedLangCountry language(country);
         TWizard wizard;
         auto *pages = control<QTabWidget>(wizard, QStringLiteral("PageControl1"));
-        const QStringList memo = control<QPlainTextEdit>(wizard, QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+        const QStringList memo =
+            control<QPlainTextEdit>(wizard, QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(memo.size(), 7);
         QVERIFY(memo[1].isEmpty() && memo[4].isEmpty());
-        QCOMPARE((QStringList{wizard.windowTitle(), pages->tabText(0), pages->tabText(1),
-                              button(wizard, "BitBtn1")->text(), button(wizard, "BitBtn2")->text(),
-                              button(wizard, "BitBtn3")->text(), controlText(wizard, QStringLiteral("Label1")),
-                              controlText(wizard, QStringLiteral("Label14")), memo[0]}),
-                 texts);
+        QCOMPARE(
+            (QStringList{wizard.windowTitle(), pages->tabText(0), pages->tabText(1),
+                         button(wizard, "BitBtn1")->text(), button(wizard, "BitBtn2")->text(),
+                         button(wizard, "BitBtn3")->text(), controlText(wizard, QStringLiteral("Label1")),
+                         controlText(wizard, QStringLiteral("Label14")), memo[0]}),
+            texts);
         QCOMPARE(controlText(wizard, QStringLiteral("Label5")), QStringLiteral("BeforeIP"));
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(wizard.objectName(), QStringLiteral("Wizard"));
@@ -209,8 +251,8 @@ private slots:
         TWizard wizard;
         for (int n : {5, 6, 7, 8, 10, 11, 12})
             edit(wizard, n)->setText(QStringLiteral(" "));
-        QVERIFY(!button(wizard, "BitBtn3")->isEnabled());  // Edit9 still empty
-        type(edit(wizard, 4), QStringLiteral("s"));  // copied into Edit9
+        QVERIFY(!button(wizard, "BitBtn3")->isEnabled()); // Edit9 still empty
+        type(edit(wizard, 4), QStringLiteral("s"));       // copied into Edit9
         QVERIFY(button(wizard, "BitBtn3")->isEnabled());
         // Neither the connection type nor the disconnect command matter.
         control<QComboBox>(wizard, QStringLiteral("ComboBox1"))->setCurrentIndex(2);
@@ -278,7 +320,11 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, taken);
-        QCOMPARE(wizard::nameTaken({"Mein Router", "Mein R\xDC" "ter"}, name), taken);
+        QCOMPARE(wizard::nameTaken({"Mein Router",
+                                    "Mein R\xDC"
+                                    "ter"},
+                                   name),
+                 taken);
     }
 
     void settingTheSameTextRunsNoRule()
@@ -324,13 +370,13 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("country");
-        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<QString>("message"); // empty: accepted
         const QString english = QStringLiteral(
             " cannot be used here.\r\rPlease use only characters of the Western European Windows "
             "character set (Windows-1252).");
-        const QString german = QStringLiteral(
-            " kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur Zeichen des "
-            "westeuropäischen Windows-Zeichensatzes (Windows-1252).");
+        const QString german =
+            QStringLiteral(" kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur Zeichen des "
+                           "westeuropäischen Windows-Zeichensatzes (Windows-1252).");
         QTest::newRow("address, Polish l, English")
             << 1 << QStringLiteral("ł") << 1 << QStringLiteral("The character \"ł\" (U+0142)") + english;
         QTest::newRow("name, Polish l, German")

@@ -56,7 +56,9 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].title, QStringLiteral("Error"));
         QCOMPARE(shown[0].icon, DialogIcon::Information);
-        QCOMPARE(shown[0].text, QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before creating a new routerdefinition."));
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Trellgate-Monitor is running!\r\rPlease exit Trellgate-Monitor before "
+                                "creating a new routerdefinition."));
         QVERIFY(!w.wizard.isVisible());
         QCOMPARE(w.wizard.WizardResult, 1);
         QVERIFY(!w.form.timer().isActive());
@@ -104,7 +106,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             catalogueBytes += "[Router " + QByteArray::number(i) + "]\r\nBrand=x\r\n";
         TestEnvironment::writeFile(catalogue::path(), catalogueBytes);
-        env.dialogs().answer(DialogButton::No);  // keep the catalogue at start
+        env.dialogs().answer(DialogButton::No); // keep the catalogue at start
         TForm1 form;
         TWizard wizard;
         form.setWizard(&wizard);
@@ -114,7 +116,9 @@ private slots:
         list->scrollToItem(list->item(0));
 
         QTimer::singleShot(0, &wizard, [&] {
-            const auto edit = [&](int n) { return control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n)); };
+            const auto edit = [&](int n) {
+                return control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(n));
+            };
             for (int n = 5; n <= 12; ++n)
                 edit(n)->setText(QStringLiteral("x"));
             edit(11)->setText(name);
@@ -123,7 +127,8 @@ private slots:
         click(form, QStringLiteral("BitBtn4"));
         QCOMPARE(wizard.WizardResult, 2);
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), row + 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->rect().contains(list->visualItemRect(list->item(row))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->viewport()->rect().contains(list->visualItemRect(list->item(row))),
+                                 5000);
         QCOMPARE(list->currentRow(), 3);
     }
 
@@ -146,7 +151,7 @@ private slots:
         QCOMPARE(w.wizard.WizardResult, 0);
         QVERIFY(w.form.timer().isActive());
         IniProfile(catalogue::path()).writeString("Zwischendurch", "Brand", "x");
-        w.form.Timer1Timer();  // a tick finds nothing to report
+        w.form.Timer1Timer(); // a tick finds nothing to report
         QCOMPARE(w.list->count(), before);
         QVERIFY(w.form.timer().isActive());
 

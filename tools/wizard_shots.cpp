@@ -101,7 +101,7 @@ int main(int argc, char **argv)
     // While the capture runs.
     writeExecutable(joinPath(windows, monitor::kExecutableName), "#!/bin/sh\nsleep 2\nexit 0\n");
     answerBoxes();
-    g_boxes << QString();  // the offline warning
+    g_boxes << QString(); // the offline warning
     QTimer::singleShot(1000, &wizard, [&] {
         save(&wizard, QStringLiteral("wizard-capturing"));
         wizard.close();
@@ -128,12 +128,13 @@ int main(int argc, char **argv)
     }
 
     // No definition possible: the page is the address alone.
-    writeExecutable(joinPath(windows, monitor::kExecutableName),
-                    "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
-                    "case \"$1\" in\n"
-                    "  unconnected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n0.0.0.0\\r\\n' > tgwatch_unc.txt ;;\n"
-                    "  connected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n198.51.100.23\\r\\n' > tgwatch_con.txt ;;\n"
-                    "esac\nexit 0\n");
+    writeExecutable(
+        joinPath(windows, monitor::kExecutableName),
+        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+        "case \"$1\" in\n"
+        "  unconnected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n0.0.0.0\\r\\n' > tgwatch_unc.txt ;;\n"
+        "  connected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n198.51.100.23\\r\\n' > tgwatch_con.txt ;;\n"
+        "esac\nexit 0\n");
     g_boxes << QString() << QString() << QStringLiteral("wizard-no-definition");
     wizard.BitBtn1Click();
 
@@ -145,9 +146,14 @@ int main(int argc, char **argv)
     // The second page with an empty "AfterIP", then a refused field.
     auto *pages = wizard.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
     pages->setCurrentIndex(1);
-    const QStringList texts{QStringLiteral("WAN IP address:"), QString(), QStringLiteral("0.0.0.0"),
-                            QStringLiteral("<p>Statu"), QStringLiteral("internet.htm"), QStringLiteral("Testbox"),
-                            QStringLiteral("Testbox 3000 [FW 1.0]"), QStringLiteral("www.example.com")};
+    const QStringList texts{QStringLiteral("WAN IP address:"),
+                            QString(),
+                            QStringLiteral("0.0.0.0"),
+                            QStringLiteral("<p>Statu"),
+                            QStringLiteral("internet.htm"),
+                            QStringLiteral("Testbox"),
+                            QStringLiteral("Testbox 3000 [FW 1.0]"),
+                            QStringLiteral("www.example.com")};
     for (int i = 0; i < texts.size(); ++i)
         edit(5 + i)->setText(texts[i]);
     QApplication::processEvents();

@@ -31,11 +31,11 @@ QString boxTitle()
 void sendDefinition(const QString &caption, HttpClient &client,
                     const std::function<void(bool waiting)> &waiting)
 {
-    const std::optional<QString> answer = dialogs().inputBox(
-        boxTitle(),
-        LangText(QStringLiteral("Plaeas insert your e-mail address:"),
-                 QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:")),
-        QString(), kMaxAddressLength);
+    const std::optional<QString> answer =
+        dialogs().inputBox(boxTitle(),
+                           LangText(QStringLiteral("Plaeas insert your e-mail address:"),
+                                    QStringLiteral("Bitte geben Sie Ihre e-mail Adresse ein:")),
+                           QString(), kMaxAddressLength);
     if (!answer)
         return;
     const QString &address = *answer;
@@ -47,9 +47,14 @@ void sendDefinition(const QString &caption, HttpClient &client,
     }
     if (!isAcceptedAddress(address)) {
         const QString quoted = QLatin1Char('"') + address + QLatin1Char('"');
-        dialog::notice(boxTitle(),
-                       LangText(quoted + QStringLiteral(" is not an e-mail address.\r\rPlease enter an address like name@example.com."),
-                                quoted + QStringLiteral(" ist keine E-Mail-Adresse.\r\rBitte geben Sie eine Adresse wie name@example.com ein.")));
+        dialog::notice(
+            boxTitle(),
+            LangText(quoted
+                         + QStringLiteral(
+                             " is not an e-mail address.\r\rPlease enter an address like name@example.com."),
+                     quoted
+                         + QStringLiteral(" ist keine E-Mail-Adresse.\r\rBitte geben Sie eine Adresse wie "
+                                          "name@example.com ein.")));
         return;
     }
 
@@ -69,8 +74,9 @@ void sendDefinition(const QString &caption, HttpClient &client,
     // The client keeps only the first part of a long answer; the box shows
     // no more than fits on the screen.
     const QString quoted = QLatin1Char('"') + screenful(fromAnsi(reply)) + QLatin1Char('"');
-    dialog::notice(boxTitle(), LangText(QStringLiteral("Routerdefinition send ") + quoted + QLatin1Char('.'),
-                                        QStringLiteral("Routerdefinition gesendet ") + quoted + QLatin1Char('.')));
+    dialog::notice(boxTitle(),
+                   LangText(QStringLiteral("Routerdefinition send ") + quoted + QLatin1Char('.'),
+                            QStringLiteral("Routerdefinition gesendet ") + quoted + QLatin1Char('.')));
 }
 
 } // namespace korvelin::upload

@@ -6,8 +6,8 @@ namespace {
 
 bool isKept(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-'
-        || c == '.' || c == '@' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' || c == '-' || c == '.' || c == '@'
+        || c == '_';
 }
 
 } // namespace

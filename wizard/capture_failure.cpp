@@ -32,20 +32,32 @@ bool answeredWithStatus(const QByteArray &result, int status)
 QString reasonText(const QByteArray &result, const QString &address, const QString &page)
 {
     if (answeredWithStatus(result, 401) || answeredWithStatus(result, 403))
-        return LangText(QStringLiteral("The router did not accept the user name or the password. Please check both."),
-                        QStringLiteral("Der Router hat den Benutzernamen oder das Passwort nicht angenommen. Bitte prüfen Sie beides."));
+        return LangText(
+            QStringLiteral("The router did not accept the user name or the password. Please check both."),
+            QStringLiteral("Der Router hat den Benutzernamen oder das Passwort nicht angenommen. Bitte "
+                           "prüfen Sie beides."));
     if (answeredWithStatus(result, 404))
-        return LangText(QStringLiteral("The router has no page \"%1\". Please check the status page.").arg(page),
-                        QStringLiteral("Der Router hat keine Seite \"%1\". Bitte prüfen Sie die Statusseite.").arg(page));
+        return LangText(
+            QStringLiteral("The router has no page \"%1\". Please check the status page.").arg(page),
+            QStringLiteral("Der Router hat keine Seite \"%1\". Bitte prüfen Sie die Statusseite.").arg(page));
     if (result.contains("Connection refused"))
-        return LangText(QStringLiteral("The router at %1 refused the connection. Please check the router address.").arg(address),
-                        QStringLiteral("Der Router unter %1 hat die Verbindung abgelehnt. Bitte prüfen Sie die Router-Adresse.").arg(address));
+        return LangText(
+            QStringLiteral("The router at %1 refused the connection. Please check the router address.")
+                .arg(address),
+            QStringLiteral(
+                "Der Router unter %1 hat die Verbindung abgelehnt. Bitte prüfen Sie die Router-Adresse.")
+                .arg(address));
     if (result.contains("timed out") || result.contains("Timeout"))
-        return LangText(QStringLiteral("The router at %1 did not answer in time. Please check the router address.").arg(address),
-                        QStringLiteral("Der Router unter %1 hat nicht rechtzeitig geantwortet. Bitte prüfen Sie die Router-Adresse.").arg(address));
+        return LangText(
+            QStringLiteral("The router at %1 did not answer in time. Please check the router address.")
+                .arg(address),
+            QStringLiteral(
+                "Der Router unter %1 hat nicht rechtzeitig geantwortet. Bitte prüfen Sie die Router-Adresse.")
+                .arg(address));
     if (result.contains("resolve"))
-        return LangText(QStringLiteral("The router address %1 could not be found. Please check it.").arg(address),
-                        QStringLiteral("Die Router-Adresse %1 wurde nicht gefunden. Bitte prüfen Sie sie.").arg(address));
+        return LangText(
+            QStringLiteral("The router address %1 could not be found. Please check it.").arg(address),
+            QStringLiteral("Die Router-Adresse %1 wurde nicht gefunden. Bitte prüfen Sie sie.").arg(address));
     const QString detail = fromAnsi(result.startsWith("failed:") ? result.mid(7).trimmed() : result);
     return LangText(QStringLiteral("The monitor reports: %1").arg(detail),
                     QStringLiteral("Der Monitor meldet: %1").arg(detail));

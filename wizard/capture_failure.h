@@ -21,8 +21,7 @@ struct CaptureOutcome {
 // otherwise its "Result:" line says why (the router refused the connection,
 // did not answer, refused the password, has no such page). routerAddress and
 // statusPage are what the user typed, named in the message.
-std::optional<QString> captureFailureText(const CaptureOutcome &outcome,
-                                          const QString &routerAddress,
+std::optional<QString> captureFailureText(const CaptureOutcome &outcome, const QString &routerAddress,
                                           const QString &statusPage);
 
 } // namespace korvelin::wizard

@@ -70,13 +70,22 @@ std::optional<QString> refusedField(const DefinitionFields &f)
     };
     for (const auto &[text, caption] : fields) {
         if (holdsLineBreak(*text))
-            return LangText(QStringLiteral("The field \"%1\" holds a line break, which the catalogue cannot store. Please remove it.").arg(caption),
-                            QStringLiteral("Das Feld \"%1\" enthält einen Zeilenumbruch, den der Katalog nicht speichern kann. Bitte entfernen Sie ihn.").arg(caption));
+            return LangText(QStringLiteral("The field \"%1\" holds a line break, which the catalogue cannot "
+                                           "store. Please remove it.")
+                                .arg(caption),
+                            QStringLiteral("Das Feld \"%1\" enthält einen Zeilenumbruch, den der Katalog "
+                                           "nicht speichern kann. Bitte entfernen Sie ihn.")
+                                .arg(caption));
     }
     if (f.name.contains(QLatin1Char(']'))) {
         const QString caption = fields.at(1).second;
-        return LangText(QStringLiteral("The field \"%1\" holds \"]\", which a name in the catalogue cannot hold. Please remove it.").arg(caption),
-                        QStringLiteral("Das Feld \"%1\" enthält \"]\", das ein Name im Katalog nicht enthalten kann. Bitte entfernen Sie es.").arg(caption));
+        return LangText(
+            QStringLiteral(
+                "The field \"%1\" holds \"]\", which a name in the catalogue cannot hold. Please remove it.")
+                .arg(caption),
+            QStringLiteral("Das Feld \"%1\" enthält \"]\", das ein Name im Katalog nicht enthalten kann. "
+                           "Bitte entfernen Sie es.")
+                .arg(caption));
     }
     return std::nullopt;
 }

@@ -12,16 +12,16 @@ namespace korvelin::wizard {
 
 // The wizard's fields as the writer takes them, as typed.
 struct DefinitionFields {
-    QString beforeIp;        // Edit5
-    QString afterIp;         // Edit6
-    QString notOnlineCheck;  // Edit7
-    QString isOnlineCheck;   // Edit8
-    QString statusSite;      // Edit9
-    QString brand;           // Edit10
-    QString name;            // Edit11: the section name
-    QString domain;          // Edit12
-    QString disconnect;      // Edit13
-    QString connectionType;  // "xDSL", "Modem", "Dynamic IP" or "Static IP"
+    QString beforeIp;       // Edit5
+    QString afterIp;        // Edit6
+    QString notOnlineCheck; // Edit7
+    QString isOnlineCheck;  // Edit8
+    QString statusSite;     // Edit9
+    QString brand;          // Edit10
+    QString name;           // Edit11: the section name
+    QString domain;         // Edit12
+    QString disconnect;     // Edit13
+    QString connectionType; // "xDSL", "Modem", "Dynamic IP" or "Static IP"
 };
 
 // The page that a connect command opens to bring a line up: any outside

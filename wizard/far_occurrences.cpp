@@ -13,8 +13,7 @@ constexpr int kPartLength = 3;
 // Calls visit(dot1, dot2, dot3, middle) for every three consecutive dots of
 // the text with 1 to 3 characters between them, all of which a part can
 // hold; middle is those two pieces packed as parts 2 and 3 of a key.
-template <typename Visit>
-void forEachRunOfThreeDots(QByteArrayView text, Visit &&visit)
+template <typename Visit> void forEachRunOfThreeDots(QByteArrayView text, Visit &&visit)
 {
     const char *const begin = text.data();
     const char *const end = begin + text.size();
@@ -43,7 +42,7 @@ void forEachRunOfThreeDots(QByteArrayView text, Visit &&visit)
 void FarOccurrences::reset(QByteArrayView text, std::size_t maxKeys)
 {
     const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * maxKeys));
-    m_slots.assign(size, 0);  // keeps the capacity of an earlier scan
+    m_slots.assign(size, 0); // keeps the capacity of an earlier scan
     m_mask = size - 1;
     m_shift = 64 - std::countr_zero(size);
     m_keyCount = 0;
@@ -116,8 +115,7 @@ void FarOccurrences::search(QByteArrayView text)
     });
 }
 
-void FarOccurrences::lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype dot3,
-                                  std::uint64_t middle)
+void FarOccurrences::lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype dot3, std::uint64_t middle)
 {
     const char *const t = text.data();
     // A piece that holds a character no part can hold is no entry, and
@@ -129,8 +127,7 @@ void FarOccurrences::lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype
         for (int after = 1; after <= kPartLength && dot3 + after < text.size(); ++after) {
             if (EntryKey::code(t[dot3 + after]) == 0)
                 break;
-            markFound(part1 << 45 | middle << 15 | EntryKey::packPart(t + dot3 + 1, after),
-                      dot1 - before);
+            markFound(part1 << 45 | middle << 15 | EntryKey::packPart(t + dot3 + 1, after), dot1 - before);
         }
     }
 }

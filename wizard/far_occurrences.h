@@ -115,7 +115,7 @@ private:
     std::size_t m_keyCount = 0;
     std::vector<std::uint64_t> m_filter;
     int m_filterShift = 64;
-    std::vector<std::uint64_t> m_middles;  // a bit for each pair the text holds
+    std::vector<std::uint64_t> m_middles; // a bit for each pair the text holds
     int m_middleShift = 64;
 };
 

@@ -32,8 +32,8 @@ bool nameTaken(const QList<QByteArray> &sectionNames, const QString &name)
 
 bool insertRuleAllows(const InsertFields &f, bool taken)
 {
-    for (const QString *field : {&f.beforeIp, &f.notOnlineCheck, &f.isOnlineCheck,
-                                 &f.statusSite, &f.shortName, &f.name, &f.makerUrl}) {
+    for (const QString *field : {&f.beforeIp, &f.notOnlineCheck, &f.isOnlineCheck, &f.statusSite,
+                                 &f.shortName, &f.name, &f.makerUrl}) {
         if (field->isEmpty())
             return false;
     }

@@ -20,8 +20,7 @@ bool nameTaken(const QList<QByteArray> &sectionNames, const QString &name);
 // monitor then takes the address up to its last digit, which is what a line
 // end after the address reads back as.
 struct InsertFields {
-    QString beforeIp, afterIp, notOnlineCheck, isOnlineCheck, statusSite, shortName,
-        name, makerUrl;
+    QString beforeIp, afterIp, notOnlineCheck, isOnlineCheck, statusSite, shortName, name, makerUrl;
 };
 bool insertRuleAllows(const InsertFields &fields, bool taken);
 

@@ -9,8 +9,8 @@ namespace korvelin {
 
 namespace {
 
-constexpr int kPartLength = 3;     // at most three characters a part
-constexpr int kWindowLength = 15;  // characters looked at per dot
+constexpr int kPartLength = 3;    // at most three characters a part
+constexpr int kWindowLength = 15; // characters looked at per dot
 constexpr int kPartCount = 4;
 
 // ---------------------------------------------------------------------------
@@ -39,7 +39,7 @@ constexpr bool integerTest(const char *piece, qsizetype size)
     int base = 10;
     if (piece[i] == '+' || piece[i] == '-') {
         negative = piece[i] == '-';
-        ++i;  // decimal digits only: a hex mark after a sign fails below
+        ++i; // decimal digits only: a hex mark after a sign fails below
     } else if (piece[i] == '$' || piece[i] == 'x' || piece[i] == 'X') {
         base = 16;
         ++i;
@@ -48,7 +48,7 @@ constexpr bool integerTest(const char *piece, qsizetype size)
         i += 2;
     }
     if (i == size)
-        return false;  // a sign or a mark needs at least one digit
+        return false; // a sign or a mark needs at least one digit
 
     const std::uint64_t limit = negative ? std::uint64_t(INT32_MAX) + 1 : std::uint64_t(INT32_MAX);
     std::uint64_t value = 0;
@@ -58,7 +58,7 @@ constexpr bool integerTest(const char *piece, qsizetype size)
             return false;
         value = value * std::uint64_t(base) + std::uint64_t(digit);
         if (value > limit)
-            return false;  // checked per digit, so the value never wraps
+            return false; // checked per digit, so the value never wraps
     }
     return true;
 }
@@ -73,7 +73,7 @@ constexpr bool integerTest(const char *piece, qsizetype size)
 // each class, and looked up by the classes of its three characters.
 
 constexpr std::array<const char *, 8> kCharClasses{
-    ".",  // everything else, and the padding after a window: never passes
+    ".", // everything else, and the padding after a window: never passes
     " ", "+-", "$", "xX", "0", "123456789", "abcdefABCDEF"};
 
 constexpr std::array<std::uint8_t, 256> kClassOf = [] {
@@ -91,8 +91,8 @@ constexpr int classesOf(const char *piece)
 {
     return (kClassOf[static_cast<unsigned char>(piece[0])] * kClassCount
             + kClassOf[static_cast<unsigned char>(piece[1])])
-               * kClassCount
-           + kClassOf[static_cast<unsigned char>(piece[2])];
+        * kClassCount
+        + kClassOf[static_cast<unsigned char>(piece[2])];
 }
 
 enum class Shorten { FromFront, FromEnd };
@@ -139,7 +139,7 @@ static_assert(kLaterPartLength[classesOf("0x1")] == 3 && kLaterPartLength[classe
 struct Window {
     std::array<char, kWindowLength + kPartLength> chars{};
     int size = 0;
-    std::uint32_t dots = 0;  // bit i: chars[i] is a dot
+    std::uint32_t dots = 0; // bit i: chars[i] is a dot
 };
 
 Window windowAt(QByteArrayView text, qsizetype start)
@@ -182,7 +182,7 @@ bool cutParts(const Window &window, Cut &cut)
     std::uint32_t dotsAhead = window.dots;
     int dot = std::countr_zero(dotsAhead);
     for (int part = 1; part < kPartCount; ++part) {
-        dotsAhead &= dotsAhead - 1;  // the dots after `dot`
+        dotsAhead &= dotsAhead - 1; // the dots after `dot`
         const int from = dot + 1;
         // Parts 2 and 3 need a dot still ahead, part 4 only a character.
         const bool turnComes = part < kPartCount - 1 ? dotsAhead != 0 : from < window.size;
@@ -203,8 +203,7 @@ bool cutParts(const Window &window, Cut &cut)
 // dot of the window ends with part 1: for a plain address that is the dot the
 // window belongs to, and then part 1 stands right before it; from a later dot
 // of the address, the tail of the address stands there again.
-qsizetype positionAsCut(QByteArrayView text, qsizetype windowStart, const Window &window,
-                        const Cut &cut)
+qsizetype positionAsCut(QByteArrayView text, qsizetype windowStart, const Window &window, const Cut &cut)
 {
     for (int part = 1; part < kPartCount - 1; ++part) {
         if (cut.start[part] + cut.length[part] != cut.dotBefore[part])
@@ -215,9 +214,8 @@ qsizetype positionAsCut(QByteArrayView text, qsizetype windowStart, const Window
         return -1;
     const bool part1BeforeDot = cut.start[0] + cut.length[0] == cut.dotBefore[0];
     if (!part1BeforeDot
-        && std::memcmp(text.data() + position, window.chars.data() + cut.start[0],
-                       size_t(cut.length[0]))
-               != 0)
+        && std::memcmp(text.data() + position, window.chars.data() + cut.start[0], size_t(cut.length[0]))
+            != 0)
         return -1;
     return position;
 }
@@ -284,8 +282,8 @@ std::span<const DottedAddress> DottedAddressScanner::scan(QByteArrayView text)
         DottedAddress entry;
         const qsizetype position = positionAsCut(text, windowStart, window, cut);
         if (position >= 0) {
-            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits
-                           | std::uint64_t(cut.entrySize());
+            entry.m_bits =
+                std::uint64_t(position) << DottedAddress::kSizeBits | std::uint64_t(cut.entrySize());
         } else {
             entry.m_bits = kUnsettled | keyOf(window, cut);
             ++unsettledCount;
@@ -313,10 +311,9 @@ void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t uns
         if (entry.m_bits & kUnsettled) {
             const std::uint64_t key = entry.m_bits & ~kUnsettled;
             const std::size_t slot = m_far.add(key);
-            entry.m_bits = slot == FarOccurrences::kNowhere
-                               ? kNowhere
-                               : kUnsettled | std::uint64_t(slot) << DottedAddress::kSizeBits
-                                     | std::uint64_t(entrySizeOfKey(key));
+            entry.m_bits = slot == FarOccurrences::kNowhere ? kNowhere
+                                                            : kUnsettled
+                    | std::uint64_t(slot) << DottedAddress::kSizeBits | std::uint64_t(entrySizeOfKey(key));
         }
     }
     m_far.search(text);
@@ -331,7 +328,7 @@ void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t uns
             if (position < 0)
                 continue;
             entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits
-                           | (entry.m_bits & DottedAddress::kSizeMask);
+                | (entry.m_bits & DottedAddress::kSizeMask);
         }
         m_entries[kept++] = entry;
     }

@@ -33,7 +33,7 @@ public:
 
 private:
     friend class DottedAddressScanner;
-    static constexpr int kSizeBits = 4;  // an entry is at most 15 characters
+    static constexpr int kSizeBits = 4; // an entry is at most 15 characters
     static constexpr std::uint64_t kSizeMask = (1u << kSizeBits) - 1;
 
     std::uint64_t m_bits = 0;

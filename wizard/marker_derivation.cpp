@@ -181,9 +181,8 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
     if (!isWhiteOnly(commonTail))
         markers.beforeIp = storableBeforeIp(commonTail);
     else if (common.contains('\r') || common.contains('\n'))
-        markers.beforeIp = storableBeforeIp(lastNonBlankLine(common).isEmpty()
-                                                ? lastNonBlankLine(onlineWindow)
-                                                : lastNonBlankLine(common));
+        markers.beforeIp = storableBeforeIp(
+            lastNonBlankLine(common).isEmpty() ? lastNonBlankLine(onlineWindow) : lastNonBlankLine(common));
 
     markers.notOnlineCheck = readBackValue(afterLastLineBreak(offlineMarker));
     if (onlineText.contains(markers.notOnlineCheck)) {
@@ -200,7 +199,8 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
     if (!reachesAddress && !holdsLineBreak && !cut.isEmpty()) {
         markers.isOnlineCheck = cut;
     } else {
-        const QByteArray beforeAddress = start < common.size() ? common.mid(start, kIsOnlineLength) : QByteArray();
+        const QByteArray beforeAddress =
+            start < common.size() ? common.mid(start, kIsOnlineLength) : QByteArray();
         markers.isOnlineCheck = longestLine(beforeAddress);
         if (markers.isOnlineCheck.isEmpty())
             markers.isOnlineCheck = readBackValue(markers.beforeIp.right(kIsOnlineLength));

@@ -31,10 +31,10 @@ QByteArray readBackValue(QByteArrayView value);
 // The four marker texts cut from the captures around the chosen address,
 // each as it will read back from the catalogue.
 struct Markers {
-    QByteArray beforeIp;        // text before the online address
-    QByteArray afterIp;         // the one character after it; empty at a line end
-    QByteArray notOnlineCheck;  // offline text before "0.0.0.0", and it
-    QByteArray isOnlineCheck;   // 8 characters of the offline text before "0.0.0.0"
+    QByteArray beforeIp;       // text before the online address
+    QByteArray afterIp;        // the one character after it; empty at a line end
+    QByteArray notOnlineCheck; // offline text before "0.0.0.0", and it
+    QByteArray isOnlineCheck;  // 8 characters of the offline text before "0.0.0.0"
 
     // Nothing stands before the address that the monitor could find it by
     // (it begins the page, or only blanks and line ends stand before it).

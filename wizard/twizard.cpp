@@ -94,7 +94,7 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
     ui->BitBtn1->setIcon(resources::glyph(QStringLiteral("find")));
     ui->BitBtn2->setIcon(resources::glyph(QStringLiteral("abort")));
     ui->BitBtn3->setIcon(resources::glyph(QStringLiteral("insert")));
-    ui->BitBtn2->raise();  // stands over the page control's corner
+    ui->BitBtn2->raise(); // stands over the page control's corner
     useButtonFace(ui->Memo1);
     useButtonFace(ui->Edit8);
     useButtonFace(ui->Edit9);
@@ -106,8 +106,8 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
 
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
     connect(ui->Edit4, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
-    for (QLineEdit *edit : {ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit10,
-                            ui->Edit11, ui->Edit12})
+    for (QLineEdit *edit :
+         {ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit10, ui->Edit11, ui->Edit12})
         connect(edit, &QLineEdit::textChanged, this, &TWizard::Edit5Change);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TWizard::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TWizard::BitBtn2Click);
@@ -165,7 +165,8 @@ void TWizard::FormCreate()
     caption(ui->Label13, "Manufacturer-URL", "Hersteller-URL");
     caption(ui->Label14, "(for example Trellgate)", "(z.B. Trellgate)");
     caption(ui->Label15, "Disconnect", "Trennen");
-    ui->PageControl1->setTabText(0, LangText(QStringLiteral("&IP-Detection"), QStringLiteral("&IP-Erkennung")));
+    ui->PageControl1->setTabText(0,
+                                 LangText(QStringLiteral("&IP-Detection"), QStringLiteral("&IP-Erkennung")));
     ui->PageControl1->setTabText(1, LangText(QStringLiteral("I&NI-File"), QStringLiteral("I&NI-Datei")));
     caption(ui->BitBtn1, "&Find", "&Finden");
     caption(ui->BitBtn2, "A&bbort", "A&bbrechen");
@@ -173,17 +174,32 @@ void TWizard::FormCreate()
 
     const QStringList help{
         LangText(QStringLiteral("Here you can create adjustments for currently not supported Routers."),
-                 QStringLiteral("Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen.")),
+                 QStringLiteral(
+                     "Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen.")),
         QString(),
-        LangText(QStringLiteral("You get the name of the status page, by going in the Router Webinterface on the status page, clicking there on the right and selecting \" characteristics \". At \"address:\" you will find the exact URL of the page."),
-                 QStringLiteral("Den Namen der Statusseite bekommen Sie heraus, indem Sie im Router Webinterface auf die Statusseite gehen, dort rechts klicken und \"Eigenschaften\" auswählen. Unter \"Adresse:\" finden Sie die genaue URL der Seite.")),
-        LangText(QStringLiteral("Please type only the site name including path, not the Routeraddress - e.g. for http://192.168.1.2/status.htm \"status htm\"."),
-                 QStringLiteral("Bitte geben Sie nur den Seitennamen inkl Pfad an, nicht die Routeradresse - z.B. bei http://192.168.1.2/status.htm \"status.htm\".")),
+        LangText(
+            QStringLiteral("You get the name of the status page, by going in the Router Webinterface on the "
+                           "status page, clicking there on the right and selecting \" characteristics \". At "
+                           "\"address:\" you will find the exact URL of the page."),
+            QStringLiteral("Den Namen der Statusseite bekommen Sie heraus, indem Sie im Router Webinterface "
+                           "auf die Statusseite gehen, dort rechts klicken und \"Eigenschaften\" auswählen. "
+                           "Unter \"Adresse:\" finden Sie die genaue URL der Seite.")),
+        LangText(QStringLiteral("Please type only the site name including path, not the Routeraddress - e.g. "
+                                "for http://192.168.1.2/status.htm \"status htm\"."),
+                 QStringLiteral("Bitte geben Sie nur den Seitennamen inkl Pfad an, nicht die Routeradresse - "
+                                "z.B. bei http://192.168.1.2/status.htm \"status.htm\".")),
         QString(),
-        LangText(QStringLiteral("The unconnecting-string can not be detected automatically! You can either insert Relative URL or with the resolution \"telnet:\" a complete telnet sequence (all keystrokes in the telnet, Return=[13 ])."),
-                 QStringLiteral("Der Verbindungstrennungs-String kann nicht automatisch erkannt werden! Sie können entweder eine relative URL oder mit dem Vorsatz \"telnet:\" eine komplette Telnet Sequenz (alle Tastenanschläge im Telnet, Enter=[13]) angeben.")),
-        LangText(QStringLiteral("e.g. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\""),
-                 QStringLiteral("z.B. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\"")),
+        LangText(
+            QStringLiteral("The unconnecting-string can not be detected automatically! You can either insert "
+                           "Relative URL or with the resolution \"telnet:\" a complete telnet sequence (all "
+                           "keystrokes in the telnet, Return=[13 ])."),
+            QStringLiteral("Der Verbindungstrennungs-String kann nicht automatisch erkannt werden! Sie "
+                           "können entweder eine relative URL oder mit dem Vorsatz \"telnet:\" eine "
+                           "komplette Telnet Sequenz (alle Tastenanschläge im Telnet, Enter=[13]) angeben.")),
+        LangText(QStringLiteral(
+                     "e.g. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\""),
+                 QStringLiteral(
+                     "z.B. \"cgi-bin/dial?RC=@&A=H&M=0&T=2000\" oder \"telnet:[pw][13]24[13]1[13]1[13]\"")),
     };
     // The seven lines in one go: the text is laid out once, not line by line.
     ui->Memo1->setPlainText(help.join(QLatin1Char('\n')));
@@ -191,15 +207,16 @@ void TWizard::FormCreate()
     ui->ComboBox1->setCurrentIndex(0);
     // An empty "AfterIP" is a value of its own (a line end after the
     // address reads back as it); the field says what it means.
-    ui->Edit6->setPlaceholderText(LangText(QStringLiteral("(empty: the address ends at its last digit)"),
-                                           QStringLiteral("(leer: die Adresse endet mit ihrer letzten Ziffer)")));
+    ui->Edit6->setPlaceholderText(
+        LangText(QStringLiteral("(empty: the address ends at its last digit)"),
+                 QStringLiteral("(leer: die Adresse endet mit ihrer letzten Ziffer)")));
 
     // A "LanIP" that is not text ends the start-up here, with its error.
     runHandler([this] {
         restoreRouterAccess();
         const IniProfile profile(monitor::kWizardProfileName);
-        ui->Edit4->setText(fromAnsi(profile.readString(monitor::kRouterSection, monitor::kStatusSiteKey,
-                                                       toAnsi(ui->Edit4->text()))));
+        ui->Edit4->setText(fromAnsi(
+            profile.readString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()))));
     });
 }
 
@@ -228,11 +245,12 @@ void TWizard::Edit5Change()
     const QList<QByteArray> sections = catalogue::open().sectionNames();
     const bool taken = wizard::nameTaken(sections, ui->Edit11->text());
     if (taken) {
-        dialog::error(LangText(QStringLiteral("This router already exists! please enter an other Name."),
-                               QStringLiteral("Dieser Router Existiert schon! bitte verwenden sie einen anderen Namen.")));
+        dialog::error(LangText(
+            QStringLiteral("This router already exists! please enter an other Name."),
+            QStringLiteral("Dieser Router Existiert schon! bitte verwenden sie einen anderen Namen.")));
     }
-    const wizard::InsertFields fields{ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(),
-                                      ui->Edit8->text(), ui->Edit9->text(), ui->Edit10->text(),
+    const wizard::InsertFields fields{ui->Edit5->text(),  ui->Edit6->text(), ui->Edit7->text(),
+                                      ui->Edit8->text(),  ui->Edit9->text(), ui->Edit10->text(),
                                       ui->Edit11->text(), ui->Edit12->text()};
     ui->BitBtn3->setEnabled(wizard::insertRuleAllows(fields, taken));
 }
@@ -245,10 +263,10 @@ void TWizard::BitBtn2Click()
 
 void TWizard::BitBtn3Click()
 {
-    const wizard::DefinitionFields fields{
-        ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(), ui->Edit8->text(),
-        ui->Edit9->text(), ui->Edit10->text(), ui->Edit11->text(), ui->Edit12->text(),
-        ui->Edit13->text(), ui->ComboBox1->currentText()};
+    const wizard::DefinitionFields fields{ui->Edit5->text(),           ui->Edit6->text(),  ui->Edit7->text(),
+                                          ui->Edit8->text(),           ui->Edit9->text(),  ui->Edit10->text(),
+                                          ui->Edit11->text(),          ui->Edit12->text(), ui->Edit13->text(),
+                                          ui->ComboBox1->currentText()};
     if (const std::optional<QString> refused = wizard::refusedField(fields)) {
         dialog::error(*refused);
         return;
@@ -264,8 +282,7 @@ void TWizard::BitBtn3Click()
 void TWizard::keyPressEvent(QKeyEvent *event)
 {
     // Enter and Escape mean nothing to the window as a whole.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return
-        || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->ignore();
         return;
     }

@@ -39,13 +39,12 @@ public:
     const QByteArray &offlineText() const { return m_offlineText; }
     const QByteArray &onlineText() const { return m_onlineText; }
 
-
 public slots:
-    void Edit1Change();   // Detect rule, for Edit1 and Edit4
-    void Edit5Change();   // duplicate name and Insert rule, for Edit5..Edit12
-    void BitBtn1Click();  // Detect
-    void BitBtn2Click();  // Cancel
-    void BitBtn3Click();  // Insert
+    void Edit1Change();  // Detect rule, for Edit1 and Edit4
+    void Edit5Change();  // duplicate name and Insert rule, for Edit5..Edit12
+    void BitBtn1Click(); // Detect
+    void BitBtn2Click(); // Cancel
+    void BitBtn3Click(); // Insert
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -56,8 +55,7 @@ private:
     void fitCaptions();
     void restoreRouterAccess();
     void setCapture(bool offline, const QByteArray &text);
-    bool capture(const QString &argument, const QString &captureFile,
-                 const std::function<bool()> &closed);
+    bool capture(const QString &argument, const QString &captureFile, const std::function<bool()> &closed);
 
     std::unique_ptr<Ui::TWizard> ui;
     QByteArray m_offlineText;

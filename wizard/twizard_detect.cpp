@@ -93,11 +93,12 @@ bool TWizard::capture(const QString &argument, const QString &captureFile,
     const bool offline = argument == monitor::kOfflineArgument;
     ChildRun run;
     {
-        const CaptureBusy busy(this, ui->BitBtn1, ui->Label16,
-                               offline ? LangText(QStringLiteral("Capturing the status page (router offline)..."),
-                                                  QStringLiteral("Die Statusseite wird abgerufen (Router offline)..."))
-                                       : LangText(QStringLiteral("Capturing the status page (router online)..."),
-                                                  QStringLiteral("Die Statusseite wird abgerufen (Router online)...")));
+        const CaptureBusy busy(
+            this, ui->BitBtn1, ui->Label16,
+            offline ? LangText(QStringLiteral("Capturing the status page (router offline)..."),
+                               QStringLiteral("Die Statusseite wird abgerufen (Router offline)..."))
+                    : LangText(QStringLiteral("Capturing the status page (router online)..."),
+                               QStringLiteral("Die Statusseite wird abgerufen (Router online)...")));
         run = monitor::runMonitor(argument, closed);
     }
     if (!run.started) {
@@ -134,24 +135,28 @@ void TWizard::BitBtn1Click()
         // Empty access data would overwrite the monitor's working settings
         // with nothing, and no capture could come of it.
         if (ui->Edit1->text().trimmed().isEmpty() || ui->Edit4->text().trimmed().isEmpty()) {
-            dialog::error(LangText(QStringLiteral("Please enter the router's IP address and its status page first."),
-                                   QStringLiteral("Bitte geben Sie zuerst die IP-Adresse des Routers und seine Statusseite ein.")));
+            dialog::error(LangText(
+                QStringLiteral("Please enter the router's IP address and its status page first."),
+                QStringLiteral(
+                    "Bitte geben Sie zuerst die IP-Adresse des Routers und seine Statusseite ein.")));
             return;
         }
-        if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently offline!"),
-                                          QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!"))))
+        if (!dialog::warnOkAbort(
+                LangText(QStringLiteral("Please make sure, that your router is currently offline!"),
+                         QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!"))))
             return;
 
-        TrellgateKey::writeString(monitor::kLanIpValue,
-                                  monitor::buildLanIp(ui->Edit2->text(), ui->Edit3->text(), ui->Edit1->text()),
-                                  true);
+        TrellgateKey::writeString(
+            monitor::kLanIpValue,
+            monitor::buildLanIp(ui->Edit2->text(), ui->Edit3->text(), ui->Edit1->text()), true);
         IniProfile(monitor::kWizardProfileName)
             .writeString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()));
 
         if (!capture(monitor::kOfflineArgument, monitor::kOfflineCapture, closed))
             return;
-        if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently online!"),
-                                          QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt online ist!"))))
+        if (!dialog::warnOkAbort(
+                LangText(QStringLiteral("Please make sure, that your router is currently online!"),
+                         QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt online ist!"))))
             return;
         if (!capture(monitor::kOnlineArgument, monitor::kOnlineCapture, closed))
             return;
@@ -164,7 +169,8 @@ void TWizard::BitBtn1Click()
 
         if (OnlineIPs.first() == "Error") {
             dialog::error(LangText(QStringLiteral("There was an error! Pleas check your entries."),
-                                   QStringLiteral("Es ist ein Fehler aufgetreten! Bitte überprüfen Sie Ihre Eingaben.")),
+                                   QStringLiteral(
+                                       "Es ist ein Fehler aufgetreten! Bitte überprüfen Sie Ihre Eingaben.")),
                           {DialogButton::Ok, DialogButton::Abort});
             return;
         }
@@ -176,8 +182,9 @@ void TWizard::BitBtn1Click()
             for (const wizard::Candidate &pair : pairs) {
                 // Without the blanks the scanner keeps in front of it.
                 const QString address = fromAnsi(pair.address);
-                if (dialog::confirm(LangText(QStringLiteral("Is ") + address + QStringLiteral(" your current IP?"),
-                                             QStringLiteral("Ist ") + address + QStringLiteral(" Ihre aktuelle IP?")))) {
+                if (dialog::confirm(
+                        LangText(QStringLiteral("Is ") + address + QStringLiteral(" your current IP?"),
+                                 QStringLiteral("Ist ") + address + QStringLiteral(" Ihre aktuelle IP?")))) {
                     chosen = pair.index;
                     break;
                 }
@@ -200,8 +207,13 @@ void TWizard::BitBtn1Click()
             wizard::deriveMarkers(m_offlineText, m_onlineText, address, int(ui->Edit8->text().size()));
         if (markers.noDefinition()) {
             const QString shown = fromAnsi(address);
-            dialog::error(LangText(QStringLiteral("No definition can be made from these pages: nothing stands before the address %1 that the monitor could find it by on both pages.").arg(shown),
-                                   QStringLiteral("Aus diesen Seiten lässt sich keine Definition erstellen: vor der Adresse %1 steht auf beiden Seiten nichts, woran der Monitor sie finden könnte.").arg(shown)));
+            dialog::error(LangText(
+                QStringLiteral("No definition can be made from these pages: nothing stands before the "
+                               "address %1 that the monitor could find it by on both pages.")
+                    .arg(shown),
+                QStringLiteral("Aus diesen Seiten lässt sich keine Definition erstellen: vor der Adresse %1 "
+                               "steht auf beiden Seiten nichts, woran der Monitor sie finden könnte.")
+                    .arg(shown)));
             return;
         }
         // Each change runs the field rules, in this order.

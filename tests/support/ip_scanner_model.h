@@ -94,7 +94,7 @@ inline QList<QByteArray> modelCandidates(const QByteArray &t)
 
 inline QList<QByteArray> modelScan(const QByteArray &t)
 {
-    QHash<QByteArray, bool> occursInText;  // only saves repeated searches
+    QHash<QByteArray, bool> occursInText; // only saves repeated searches
     QList<QByteArray> result;
     for (const QByteArray &joined : modelCandidates(t)) {
         auto known = occursInText.find(joined);

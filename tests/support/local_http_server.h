@@ -17,9 +17,9 @@ namespace korvelin::testing {
 class LocalHttpServer {
 public:
     struct Request {
-        QByteArray raw;     // every byte received, request line to blank line
+        QByteArray raw; // every byte received, request line to blank line
         QByteArray method;
-        QByteArray target;  // as on the request line
+        QByteArray target; // as on the request line
     };
     // Returns the raw answer bytes. An empty answer closes the connection
     // without sending anything; kNoAnswer keeps it open until the server

@@ -12,8 +12,7 @@ QStringList ScriptedDialogs::shownTexts() const
     return texts;
 }
 
-DialogButton ScriptedDialogs::messageBox(const QString &title, const QString &text,
-                                         DialogIcon icon,
+DialogButton ScriptedDialogs::messageBox(const QString &title, const QString &text, DialogIcon icon,
                                          const QList<DialogButton> &buttons)
 {
     const ShownDialog shown{ShownDialog::Message, title, text, icon, buttons};
@@ -29,12 +28,11 @@ DialogButton ScriptedDialogs::messageBox(const QString &title, const QString &te
     return buttons.isEmpty() ? DialogButton::Ok : buttons.last();
 }
 
-std::optional<QString> ScriptedDialogs::inputBox(const QString &title,
-                                                 const QString &prompt,
-                                                 const QString &, int)
+std::optional<QString> ScriptedDialogs::inputBox(const QString &title, const QString &prompt, const QString &,
+                                                 int)
 {
-    const ShownDialog shown{ShownDialog::Input, title, prompt, DialogIcon::None,
-                            {DialogButton::Ok, DialogButton::Cancel}};
+    const ShownDialog shown{
+        ShownDialog::Input, title, prompt, DialogIcon::None, {DialogButton::Ok, DialogButton::Cancel}};
     m_shown.append(shown);
     if (onShow)
         onShow(shown);

@@ -12,7 +12,7 @@ namespace korvelin::testing {
 struct ShownDialog {
     enum Kind { Message, Input } kind = Message;
     QString title;
-    QString text;  // message text, or the input box's prompt
+    QString text; // message text, or the input box's prompt
     DialogIcon icon = DialogIcon::None;
     QList<DialogButton> buttons;
 };
@@ -32,11 +32,9 @@ public:
     // Scripted answers that nobody asked for.
     int unusedAnswers() const { return int(m_buttons.size() + m_inputs.size()); }
 
-    DialogButton messageBox(const QString &title, const QString &text,
-                            DialogIcon icon,
+    DialogButton messageBox(const QString &title, const QString &text, DialogIcon icon,
                             const QList<DialogButton> &buttons) override;
-    std::optional<QString> inputBox(const QString &title, const QString &prompt,
-                                    const QString &initial,
+    std::optional<QString> inputBox(const QString &title, const QString &prompt, const QString &initial,
                                     int maxLength) override;
 
     // Called while a dialog is "open", e.g. to check what a window looks like

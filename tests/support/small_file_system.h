@@ -34,9 +34,7 @@ public:
         if (!privateMounts())
             return false;
         const QByteArray options = "size=" + QByteArray::number(kSize) + ",mode=" + mode;
-        if (::mount("tmpfs", QFile::encodeName(directory).constData(), "tmpfs", 0,
-                    options.constData())
-            != 0)
+        if (::mount("tmpfs", QFile::encodeName(directory).constData(), "tmpfs", 0, options.constData()) != 0)
             return false;
         m_directory = directory;
         return true;
@@ -52,8 +50,7 @@ public:
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             qFatal("cannot create the filler");
         const QByteArray block(kPage, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) {}
         filler.close();
         if (pages > 0)
             QFile::remove(reserve);
@@ -64,8 +61,8 @@ private:
     {
         // Only this thread (the one that runs the tests and starts the
         // children) enters the namespace.
-        static const bool entered = ::unshare(CLONE_NEWNS) == 0
-                                    && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool entered =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return entered;
     }
 

@@ -65,8 +65,8 @@ void failOnUnscriptedDialogs()
             qFatal("A box was shown outside a TestEnvironment, so nothing answers it: %s: %s",
                    qUtf8Printable(title), qUtf8Printable(text));
         }
-        std::optional<QString> inputBox(const QString &title, const QString &prompt,
-                                        const QString &, int) override
+        std::optional<QString> inputBox(const QString &title, const QString &prompt, const QString &,
+                                        int) override
         {
             qFatal("An input box was shown outside a TestEnvironment, so nothing answers it: %s: %s",
                    qUtf8Printable(title), qUtf8Printable(prompt));
@@ -76,8 +76,7 @@ void failOnUnscriptedDialogs()
     installDialogs(unscripted);
 }
 
-TestEnvironment::TestEnvironment()
-    : m_root(QDir::tempPath() + QStringLiteral("/korvelin-env-XXXXXX"))
+TestEnvironment::TestEnvironment() : m_root(QDir::tempPath() + QStringLiteral("/korvelin-env-XXXXXX"))
 {
     if (!m_root.isValid())
         qFatal("cannot create a temporary directory");
@@ -120,8 +119,8 @@ void TestEnvironment::setMonitorRunning(bool running)
 
 QString TestEnvironment::registryFile() const
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("Orvane"), QStringLiteral("Trellgate"))
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                     QStringLiteral("Trellgate"))
         .fileName();
 }
 

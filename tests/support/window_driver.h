@@ -10,8 +10,7 @@
 
 namespace korvelin::testing {
 
-template <typename T>
-T *control(QWidget &window, const QString &name)
+template <typename T> T *control(QWidget &window, const QString &name)
 {
     T *child = window.findChild<T *>(name);
     if (!child)
@@ -20,8 +19,7 @@ T *control(QWidget &window, const QString &name)
 }
 
 // Object names are plain ASCII.
-template <typename T>
-T *control(QWidget &window, const char *name)
+template <typename T> T *control(QWidget &window, const char *name)
 {
     return control<T>(window, QString::fromLatin1(name));
 }

@@ -27,7 +27,8 @@ korvelin::monitor::FetchResult CurlTransport::fetch(const korvelin::monitor::Fet
 
 korvelin::monitor::TelnetResult CurlTransport::telnet(const korvelin::monitor::TelnetRequest &request)
 {
-    const TelnetOutcome outcome = sendKeystrokes(request.host, request.port, request.keystrokes, request.timeLimitMs);
+    const TelnetOutcome outcome =
+        sendKeystrokes(request.host, request.port, request.keystrokes, request.timeLimitMs);
     return {outcome.succeeded, outcome.reason};
 }
 

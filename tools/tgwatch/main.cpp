@@ -41,9 +41,8 @@ StatusFetch captureStatusPage()
     try {
         const tgwatch::RouterAccess access =
             tgwatch::parseLanIp(TrellgateKey::readString(monitor::kLanIpValue).value_or(QString()));
-        const QByteArray statusSite =
-            IniProfile(monitor::kProfileName)
-                .readString(monitor::kRouterSection, monitor::kStatusSiteKey, "");
+        const QByteArray statusSite = IniProfile(monitor::kProfileName)
+                                          .readString(monitor::kRouterSection, monitor::kStatusSiteKey, "");
         return tgwatch::fetchStatusPage(access, statusSite);
     } catch (const PlatformError &error) {
         // The registry and profile texts name values and files, never their
@@ -85,8 +84,7 @@ int main(int argc, char **argv)
     curl_global_cleanup();
 
     const QString path = joinPath(windowsDirectory(), captureName);
-    const QByteArray capture =
-        tgwatch::captureBytes(argument, QDateTime::currentDateTimeUtc(), fetch);
+    const QByteArray capture = tgwatch::captureBytes(argument, QDateTime::currentDateTimeUtc(), fetch);
     // Written whole or not at all: the tool reads the file as soon as this
     // program has ended and must never see half a page.
     if (!writeFileAtomically(path, capture)) {

@@ -38,22 +38,15 @@ void printLine(std::FILE *to, const QString &text)
 int exitCodeFor(LineState state)
 {
     switch (state) {
-    case LineState::Online:
-        return 0;
-    case LineState::Offline:
-        return 1;
+    case LineState::Online: return 0;
+    case LineState::Offline: return 1;
     case LineState::Dialing:
-    case LineState::Reconfiguring:
-        return 3;
+    case LineState::Reconfiguring: return 3;
     case LineState::Error:
-    case LineState::UnreachableByPage:
-        return 4;
-    case LineState::Unknown:
-        return 5;
-    case LineState::RouterUnreachable:
-        return 6;
-    case LineState::NoDefinition:
-        return 7;
+    case LineState::UnreachableByPage: return 4;
+    case LineState::Unknown: return 5;
+    case LineState::RouterUnreachable: return 6;
+    case LineState::NoDefinition: return 7;
     }
     return 5;
 }
@@ -79,8 +72,10 @@ int watch()
 {
     InstanceLock lock(lockPath());
     if (!lock.tryLock()) {
-        printLine(stderr, LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user."),
-                                   QStringLiteral("tgwatch: Für diesen Benutzer läuft bereits ein Trellgate-Monitor.")));
+        printLine(
+            stderr,
+            LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user."),
+                     QStringLiteral("tgwatch: Für diesen Benutzer läuft bereits ein Trellgate-Monitor.")));
         return 1;
     }
     MonitorEngine engine(engineOptions());
@@ -138,7 +133,8 @@ int status(bool json)
         QString line = QString::fromLatin1(stateWord(s.state)) + QLatin1Char(' ')
             + (s.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.address));
         if (current)
-            line += LangText(QStringLiteral(" since "), QStringLiteral(" seit ")) + s.since.toLocalTime().toString(Qt::ISODate);
+            line += LangText(QStringLiteral(" since "), QStringLiteral(" seit "))
+                + s.since.toLocalTime().toString(Qt::ISODate);
         if (!s.reason.isEmpty())
             line += QStringLiteral(": ") + s.reason;
         printLine(stdout, line);
@@ -156,8 +152,9 @@ int command(bool connectLine)
             return;
         asked = true;
         if (!engine.hasCommand(connectLine)) {
-            printLine(stderr, LangText(QStringLiteral("tgwatch: the router definition has no such command."),
-                                       QStringLiteral("tgwatch: Die Routerdefinition hat keinen solchen Befehl.")));
+            printLine(stderr,
+                      LangText(QStringLiteral("tgwatch: the router definition has no such command."),
+                               QStringLiteral("tgwatch: Die Routerdefinition hat keinen solchen Befehl.")));
             result = 7;
             QCoreApplication::exit(result);
             return;

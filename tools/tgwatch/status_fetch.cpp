@@ -94,13 +94,15 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
     // holds one carries the tail of a password that held an "@". It is
     // neither fetched (the URL would read it as a user name) nor shown.
     if (access.address.contains(QLatin1Char('@')))
-        return failure("-", "the router address in LanIP holds \"@\" "
-                            "(a password with \"@\" cannot be stored there)");
+        return failure("-",
+                       "the router address in LanIP holds \"@\" "
+                       "(a password with \"@\" cannot be stored there)");
     // Anything after a ":" but a port number may be a password written
     // without its "@" ("admin:secret"): neither fetched nor shown.
     if (!tgwatch::isHostAndPort(access.address))
-        return failure("-", "the router address in LanIP is not a host with an optional port "
-                            "(user name and password need \"@\" before the address)");
+        return failure("-",
+                       "the router address in LanIP is not a host with an optional port "
+                       "(user name and password need \"@\" before the address)");
 
     return fetchUrl(statusPageUrl(access.address, statusSite), access, FetchLimits());
 }
@@ -124,7 +126,8 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.timeLimitMs);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits.connectTimeLimitMs, limits.timeLimitMs));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min(limits.connectTimeLimitMs, limits.timeLimitMs));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "tgwatch");
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);

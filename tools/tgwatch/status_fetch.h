@@ -10,11 +10,11 @@ namespace tgwatch {
 // One fetch of the router's status page and what it gave. Nothing in it
 // holds the password, so all of it may be written and printed.
 struct StatusFetch {
-    QByteArray shownUrl;    // what was fetched, without any credentials
+    QByteArray shownUrl; // what was fetched, without any credentials
     bool succeeded = false;
-    long status = 0;        // the final HTTP status; 0 without an answer
-    QByteArray result;      // the final status line, or why there is no page
-    QByteArray page;        // the body exactly as received; empty on failure
+    long status = 0;   // the final HTTP status; 0 without an answer
+    QByteArray result; // the final status line, or why there is no page
+    QByteArray page;   // the body exactly as received; empty on failure
 };
 
 // Fetches http://<address>/<statusSite> (one "/" between them, none added
@@ -30,7 +30,7 @@ struct FetchLimits {
     long timeLimitMs = 15000;
     long connectTimeLimitMs = 10000;
     qsizetype maxPageBytes = 64 * 1024 * 1024;
-    const char *protocols = "http";  // of the address itself; redirects may also go to https
+    const char *protocols = "http"; // of the address itself; redirects may also go to https
 };
 
 // Fetches one address (no credentials in it) with the access's user name

@@ -37,7 +37,7 @@ public:
     bool settle()
     {
         while (true) {
-            pollfd p {m_fd, POLLIN, 0};
+            pollfd p{m_fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, std::min(kQuietMs, left()));
             if (ready == 0)
                 return true;
@@ -49,7 +49,7 @@ public:
             unsigned char buffer[1024];
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (got <= 0)
-                return got == 0;  // the router closed: done (an "exit" does that)
+                return got == 0; // the router closed: done (an "exit" does that)
             if (!answerOptions(buffer, size_t(got)))
                 return false;
             if (left() == 0)
@@ -114,7 +114,7 @@ private:
 
 int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *reason)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
     const QByteArray service = QByteArray::number(port);
@@ -134,7 +134,7 @@ int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *re
             fd = -1;
             continue;
         }
-        pollfd p {fd, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         int error = 0;
         socklen_t length = sizeof error;
         if (::poll(&p, 1, timeLimitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0

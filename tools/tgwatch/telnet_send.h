@@ -8,7 +8,7 @@ namespace tgwatch {
 
 struct TelnetOutcome {
     bool succeeded = false;
-    QByteArray reason;  // never holds what was sent
+    QByteArray reason; // never holds what was sent
 };
 
 // Connects to host:port and types the keystrokes as a person at a telnet
