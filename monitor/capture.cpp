@@ -1,15 +1,36 @@
 #include "monitor/capture.h"
 
 #include "monitor/monitor_contract.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace korvelin::monitor {
 
+void provideMonitor()
+{
+    const QString target = executablePath();
+    if (QFileInfo::exists(target))
+        return;
+    const QString shipped = joinPath(programDirectory(), kExecutableName);
+    QFile source(shipped);
+    if (!QFileInfo(shipped).isFile() || !source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || !QDir().mkpath(windowsDirectory()))
+        return;
+    // Whole or not at all: a cut copy would be started as the monitor.
+    if (writeFileAtomically(target, bytes))
+        QFile::setPermissions(target, QFile::permissions(shipped) | QFileDevice::ExeOwner);
+}
+
 ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting)
 {
+    provideMonitor();
     return runAndWait(executablePath(), {argument}, stopWaiting);
 }
 

@@ -18,6 +18,12 @@ inline constexpr int kCaptureHeaderLines = 4;
 // Starts the monitor's executable with its single argument (kOfflineArgument
 // or kOnlineArgument) and waits for it while window messages are handled;
 // stopWaiting may end the wait (and the monitor) early, see runAndWait.
+// Where the Windows directory holds no monitor yet, puts the one that was
+// installed with this program (next to it) there. A monitor that is there,
+// ours or another, is never replaced; when nothing can be copied, starting
+// it fails later with the system's reason.
+void provideMonitor();
+
 ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting = {});
 
 // The page of a capture file in the Windows directory: its bytes with every

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -276,6 +277,29 @@ private slots:
         QVERIFY(run.started);
         QCOMPARE(monitor::loadCapture(captureName),
                  QByteArray("args=1 argument=") + argument.toLatin1() + "\r\n");
+    }
+
+    void monitorShippedWithTheProgramIsPutInPlaceAtFirstUse()
+    {
+        TestEnvironment env;
+        writeExecutable(env.programFile(monitor::kExecutableName), kFakeMonitor);
+
+        const ChildRun run = monitor::runMonitor(monitor::kOnlineArgument);
+        QVERIFY(run.started);
+        QVERIFY(QFileInfo(env.windowsFile(monitor::kExecutableName)).isExecutable());
+        QCOMPARE(monitor::loadCapture(monitor::kOnlineCapture),
+                 QByteArray("args=1 argument=") + monitor::kOnlineArgument.toLatin1() + "\r\n");
+    }
+
+    void monitorAlreadyInPlaceIsNeverReplaced()
+    {
+        TestEnvironment env;
+        writeExecutable(env.programFile(monitor::kExecutableName), "#!/bin/sh\nexit 7\n");
+        writeExecutable(env.windowsFile(monitor::kExecutableName), kFakeMonitor);
+
+        QVERIFY(monitor::runMonitor(monitor::kOfflineArgument).started);
+        QCOMPARE(monitor::loadCapture(monitor::kOfflineCapture),
+                 QByteArray("args=1 argument=") + monitor::kOfflineArgument.toLatin1() + "\r\n");
     }
 
     void missingMonitorGivesTheSystemText()
