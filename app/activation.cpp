@@ -21,17 +21,21 @@ void activateEntry(int index, const QByteArray &sectionName)
     const QByteArray router(monitor::kRouterSection);
     const QByteArray direct(monitor::kDirectSection);
 
+    // The new [Trellgate] and [Direct] replace the old ones in one write of
+    // the profile: a crash or a kill on the way leaves the old definition
+    // or the new one, never a mix of both.
+    IniChanges changes;
     if (index == routerlist::kDefaultEntry)
-        profile.eraseSection(router);
+        changes.eraseSection(router);
 
     if (index == routerlist::kDirectEntry) {
-        profile.writeString(router, "Brand", "NIC");
-        profile.writeString(router, "Domain", "");
-        profile.writeString(router, "Hint", "(Network Interface Card)");
-        profile.writeString(direct, "NoRouter", "1");
-        profile.writeString(direct, "Exclude", "192");
+        changes.writeString(router, "Brand", "NIC");
+        changes.writeString(router, "Domain", "");
+        changes.writeString(router, "Hint", "(Network Interface Card)");
+        changes.writeString(direct, "NoRouter", "1");
+        changes.writeString(direct, "Exclude", "192");
     } else {
-        profile.eraseSection(direct);
+        changes.eraseSection(direct);
     }
 
     if (index >= routerlist::kFirstCatalogueEntry) {
@@ -39,8 +43,9 @@ void activateEntry(int index, const QByteArray &sectionName)
         // cleared first: keys the definition lacks keep their old values.
         const IniDocument definitions = catalogueFile.load();
         for (const QByteArray &key : definitions.keyNames(sectionName))
-            profile.writeString(router, key, definitions.readString(sectionName, key, ""));
+            changes.writeString(router, key, definitions.readString(sectionName, key, ""));
     }
+    profile.apply(changes);
 }
 
 } // namespace korvelin

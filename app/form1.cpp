@@ -91,7 +91,7 @@ void TForm1::FormCreate()
     catalogue::provision(MyVersion());
 
     // The file stays as the user saved it; only say why an entry is missing.
-    if (catalogue::startsWithByteOrderMark()) {
+    if (catalogue::byteOrderMarkHidesFirstDefinition()) {
         dialog::notice(
             LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
             LangText(QStringLiteral("Routers.ini was saved as UTF-8 with a byte order mark, so its first routerdefinition can not be read.\r\rPlease save it again as ANSI (Windows-1252) without byte order mark."),

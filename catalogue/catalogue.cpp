@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/ini_text.h"
 #include "platform/paths.h"
 #include "resources/resources.h"
 
@@ -24,10 +25,19 @@ IniProfile open()
     return IniProfile(path());
 }
 
-bool startsWithByteOrderMark()
+bool byteOrderMarkHidesFirstDefinition()
 {
     QFile file(path());
-    return file.open(QIODevice::ReadOnly) && file.read(3) == QByteArrayLiteral("\xEF\xBB\xBF");
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The first line is all that matters; a header's "[" may follow blanks.
+    const QByteArray start = file.read(4096);
+    if (!start.startsWith(QByteArrayLiteral("\xEF\xBB\xBF")))
+        return false;
+    qsizetype at = 3;
+    while (at < start.size() && ini::isBlank(start.at(at)))
+        ++at;
+    return at < start.size() && start.at(at) == '[';
 }
 
 void writeResourceFile(const QString &resourceName, const QString &path)

@@ -20,10 +20,11 @@ QString infoPath();
 // The catalogue through the INI service.
 IniProfile open();
 
-// Whether the catalogue begins with a UTF-8 byte-order mark. Windows'
-// profile functions take those bytes for part of the first line, so the
-// first definition cannot be read: the file was saved by an editor as UTF-8.
-bool startsWithByteOrderMark();
+// Whether a UTF-8 byte-order mark hides the catalogue's first definition.
+// Windows' profile functions take the mark for part of the first line, so a
+// section header on that line is not seen: the file was saved by an editor
+// as UTF-8. A mark on a line of its own (or before a comment) hides nothing.
+bool byteOrderMarkHidesFirstDefinition();
 
 // Writes an embedded raw-data resource to a new file byte for byte. Raises
 // "Datei <path> kann nicht erstellt werden" when that fails; a failure

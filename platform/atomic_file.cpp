@@ -1,9 +1,200 @@
 #include "platform/atomic_file.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <ctime>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvelin {
+
+namespace {
+
+const QString kSiblingMark = QStringLiteral(".korvelin-");
+const QString kSiblingEnd = QStringLiteral(".tmp");
+
+// A sibling older than this whose writer cannot be told apart from a
+// running process (another pid namespace, a reused pid) is stale too.
+constexpr time_t kStaleAfterSeconds = 60;
+
+// Closes a descriptor when it goes out of scope, unless released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now and says whether the close reported an error (some file
+    // systems report a failed write only there).
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, QByteArrayView bytes, off_t offset)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::pwrite(fd, data, size_t(left), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0)
+            return false;
+        data += written;
+        left -= written;
+        offset += written;
+    }
+    return true;
+}
+
+// The bytes are on the disk and the file holds exactly them.
+bool syncedAndChecked(int fd, qsizetype size)
+{
+    if (::fdatasync(fd) != 0)
+        return false;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size == off_t(size);
+}
+
+qint64 modifiedMs(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+// Makes the new file's modification time later than the old one's, in
+// whole milliseconds: two writes within the same millisecond that leave the
+// same size would otherwise look unchanged to a reader that caches a file by
+// size and time (QSettings does).
+void makeLaterThan(int fd, const struct stat &old)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || modifiedMs(info) > modifiedMs(old))
+        return;
+    const qint64 later = modifiedMs(old) + 1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(later / 1000);
+    times[1].tv_nsec = long((later % 1000) * 1000000);
+    ::futimens(fd, times);
+}
+
+bool writerIsGone(const QString &siblingName, const QString &target)
+{
+    // "<target>.korvelin-<pid>-<random>.tmp"
+    const QString middle = siblingName.mid(target.size() + kSiblingMark.size());
+    bool isNumber = false;
+    const qint64 pid = middle.left(middle.indexOf(QLatin1Char('-'))).toLongLong(&isNumber);
+    if (!isNumber || pid <= 0)
+        return true;
+    if (pid == qint64(::getpid()))
+        return true; // this process writes one file at a time
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the siblings of earlier writes of this file whose writer was
+// killed before it could rename or remove them. A writer holds a lock on its
+// sibling until it is done with it, so a locked one is never touched.
+void removeStaleSiblings(const QString &directory, const QString &target)
+{
+    const QStringList entries =
+        QDir(directory).entryList({target + kSiblingMark + QLatin1Char('*') + kSiblingEnd},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (!isWriteSiblingOf(entry, target))
+            continue;
+        const QByteArray path = encoded(QDir(directory).filePath(entry));
+        const Descriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (!fd.valid() || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat info {};
+        const bool old = ::fstat(fd.get(), &info) == 0
+                         && info.st_mtim.tv_sec + kStaleAfterSeconds < ::time(nullptr);
+        if (old || writerIsGone(entry, target))
+            ::unlink(path.constData());
+    }
+}
+
+// Creates a new sibling with the given mode (less the umask), locked for
+// as long as it is open. -1 (and errno) when it cannot be made.
+int createSibling(const QString &directory, const QString &target, mode_t mode,
+                  QString &siblingPath)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = target + kSiblingMark + QString::number(::getpid()) + QLatin1Char('-')
+                             + QString::number(QRandomGenerator::global()->generate(), 36)
+                             + kSiblingEnd;
+        siblingPath = QDir(directory).filePath(name);
+        const int fd = ::open(encoded(siblingPath).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// Rewrites the file itself: for a file that may be written in a directory
+// that may not. Room for the new bytes is reserved before the first byte
+// changes, so a full disk fails with the old contents intact.
+bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &old,
+                  FileAccess access)
+{
+    Descriptor fd(::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
+        return false;
+    if (off_t(bytes.size()) > old.st_size && ::fallocate(fd.get(), 0, 0, off_t(bytes.size())) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    if (!writeAll(fd.get(), bytes, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
+        return false;
+    if (access == FileAccess::OwnerOnly)
+        ::fchmod(fd.get(), 0600);
+    makeLaterThan(fd.get(), old);
+    return syncedAndChecked(fd.get(), bytes.size()) && fd.close();
+}
+
+void syncDirectory(const QString &directory)
+{
+    const Descriptor fd(::open(encoded(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());
+}
+
+} // namespace
 
 bool isReadOnlyFile(const QString &path)
 {
@@ -11,24 +202,67 @@ bool isReadOnlyFile(const QString &path)
     return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
 }
 
-bool writeFileAtomically(const QString &path, QByteArrayView bytes)
+bool isWriteSiblingOf(const QString &fileName, const QString &target)
 {
-    if (isReadOnlyFile(path))
+    return fileName.size() > target.size() + kSiblingMark.size() + kSiblingEnd.size()
+           && fileName.startsWith(target + kSiblingMark) && fileName.endsWith(kSiblingEnd);
+}
+
+bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access)
+{
+    // A symbolic link stays a link: the file it points to is replaced.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString target = canonical.isEmpty() ? path : canonical;
+    const QFileInfo targetInfo(target);
+    const QString directory = targetInfo.absolutePath();
+    const QString name = targetInfo.fileName();
+
+    struct stat oldInfo {};
+    const bool exists = ::stat(encoded(target).constData(), &oldInfo) == 0;
+    if (!exists && errno != ENOENT)
         return false;
-    // QSaveFile writes a sibling temporary file, copies the permissions of
-    // the file it replaces, and renames it over that file on commit.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (exists && (!S_ISREG(oldInfo.st_mode) || !(oldInfo.st_mode & S_IWUSR)))
         return false;
-    // QSaveFile buffers what is written and does not look at whether its
-    // buffer reached the disk: on a full disk commit() would report success
-    // and rename an empty or cut temporary file over the old one. flush()
-    // does report it.
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
+
+    removeStaleSiblings(directory, name);
+
+    // The sibling is the owner's alone until it has the final mode; only a
+    // new file that anyone may read starts out with what the umask leaves.
+    const bool keepsUsualMode = !exists && access == FileAccess::AsUsual;
+    QString siblingPath;
+    Descriptor fd(createSibling(directory, name, keepsUsualMode ? 0666 : 0600, siblingPath));
+    if (!fd.valid()) {
+        const bool directoryRefused = errno == EACCES || errno == EPERM;
+        if (directoryRefused && exists && ::access(encoded(target).constData(), W_OK) == 0)
+            return writeInPlace(target, bytes, oldInfo, access);
         return false;
     }
-    return file.commit();
+    const QByteArray sibling = encoded(siblingPath);
+    const auto fail = [&] {
+        ::unlink(sibling.constData());
+        return false;
+    };
+
+    if (!writeAll(fd.get(), bytes, 0))
+        return fail();
+    if (exists && ::fchown(fd.get(), oldInfo.st_uid, oldInfo.st_gid) != 0) {
+        // Not allowed to give the file away: keep at least its group when
+        // this process belongs to it; else it becomes this process's own.
+        ::fchown(fd.get(), uid_t(-1), oldInfo.st_gid);
+    }
+    if (!keepsUsualMode) {
+        const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : oldInfo.st_mode & 07777;
+        if (::fchmod(fd.get(), mode) != 0)
+            return fail();
+    }
+    if (exists)
+        makeLaterThan(fd.get(), oldInfo);
+    if (!syncedAndChecked(fd.get(), bytes.size()) || !fd.close())
+        return fail();
+    if (::rename(sibling.constData(), encoded(target).constData()) != 0)
+        return fail();
+    syncDirectory(directory);
+    return true;
 }
 
 } // namespace korvelin

@@ -25,22 +25,23 @@ bool hasDirectoryPart(const QString &fileName)
 
 // Windows file names ignore letter case, and the monitor's profile goes by
 // both "TgWatch.ini" and "Tgwatch.ini": a bare name finds the file of the
-// Windows directory whatever the case of its name. A new file takes the
-// name as given.
+// Windows directory whatever the case of its name. Where several files
+// differ only in case (possible here, not on Windows), every spelling of the
+// name picks the same one, the first in byte order, so that the wizard,
+// activation and the monitor all share one file. A new file takes the name
+// as given.
 QString resolvedPath(const QString &fileName)
 {
     if (hasDirectoryPart(fileName))
         return fileName;
     const QString directory = windowsDirectory();
-    const QString exact = joinPath(directory, fileName);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
+    QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    entries.sort(Qt::CaseSensitive);
+    for (const QString &entry : std::as_const(entries)) {
         if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return joinPath(directory, entry);
     }
-    return exact;
+    return joinPath(directory, fileName);
 }
 
 // A name as it can stand inside a one-line message: line breaks are shown
@@ -72,7 +73,7 @@ void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArra
     case ini::Unwritable::KeyName:
         throw PlatformError(QStringLiteral("Der Schlüsselname \"%1\" kann nicht nach %2 "
                                            "geschrieben werden: er enthält \"=\" oder einen "
-                                           "Zeilenumbruch oder beginnt mit \"[\"")
+                                           "Zeilenumbruch oder beginnt mit \"[\" oder \";\"")
                                 .arg(shownName(key), fileName));
     case ini::Unwritable::Value:
         throw PlatformError(QStringLiteral("Der Wert für \"%1\" kann nicht nach %2 geschrieben "
@@ -149,6 +150,39 @@ void IniProfile::eraseSection(QByteArrayView section)
     const std::optional<QByteArray> erased = IniDocument(*bytes).withoutSection(section);
     if (erased && !writeFileAtomically(m_path, *erased))
         throw cannotWrite(m_fileName);
+}
+
+void IniProfile::apply(const IniChanges &changes)
+{
+    for (const IniChanges::Change &change : changes.m_changes) {
+        if (!change.erasesSection)
+            checkWritable(change.section, change.key, change.value);
+    }
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        throw cannotWrite(m_fileName);
+    IniDocument document(*bytes);
+    bool changed = false;
+    for (const IniChanges::Change &change : changes.m_changes) {
+        if (change.erasesSection) {
+            changed = document.eraseSection(change.section) || changed;
+        } else {
+            document.writeString(change.section, change.key, change.value);
+            changed = true;
+        }
+    }
+    if (changed && !writeFileAtomically(m_path, document.bytes()))
+        throw cannotWrite(m_fileName);
+}
+
+void IniChanges::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    m_changes.append({section.toByteArray(), key.toByteArray(), value.toByteArray(), false});
+}
+
+void IniChanges::eraseSection(QByteArrayView section)
+{
+    m_changes.append({section.toByteArray(), {}, {}, true});
 }
 
 } // namespace korvelin

@@ -9,6 +9,26 @@ namespace korvelin {
 
 class IniDocument;
 
+// Changes to one INI file that IniProfile::apply makes in one write, so that
+// a reader (or a crash) sees the file with all of them or with none. They
+// are made in the order given, each with the result that the single call
+// of the same name would have.
+class IniChanges {
+public:
+    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    void eraseSection(QByteArrayView section);
+
+private:
+    friend class IniProfile;
+    struct Change {
+        QByteArray section;
+        QByteArray key;
+        QByteArray value;
+        bool erasesSection;
+    };
+    QList<Change> m_changes;
+};
+
 // An INI file read and written with the rules of the Windows private-profile
 // functions, because the monitor reads the same files through them: names
 // compare without regard to the case of A-Z, a write changes only the bytes
@@ -23,7 +43,7 @@ class IniDocument;
 // A failed write raises PlatformError "nach <name> kann nicht geschrieben
 // werden", <name> being the file name as given. Names and values that would
 // change other entries of the file (a section holding "]" or a line end, a
-// key holding "=" or a line end or beginning with "[", a value holding a line
+// key holding "=" or a line end or beginning with "[" or ";", a value holding a line
 // end) are refused with a PlatformError before anything is written.
 class IniProfile {
 public:
@@ -52,6 +72,10 @@ public:
     void checkWritable(QByteArrayView section, QByteArrayView key,
                        QByteArrayView value) const;
     void eraseSection(QByteArrayView section);
+    // Makes all the changes in one replace of the file. Every value is
+    // checked first: a refusal writes nothing. When nothing would change
+    // (only sections removed that are not there), the file is not touched.
+    void apply(const IniChanges &changes);
 
     // One read of the file for several lookups (same results as the calls
     // above would give at this moment). A missing file gives an empty one.

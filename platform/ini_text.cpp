@@ -100,7 +100,8 @@ Unwritable unwritablePart(QByteArrayView section, QByteArrayView key, QByteArray
     if (sectionName.contains(']') || holdsLineBreak(sectionName))
         return Unwritable::SectionName;
     const QByteArrayView keyName = trimBlanks(key);
-    if (keyName.contains('=') || holdsLineBreak(keyName) || keyName.startsWith('['))
+    if (keyName.contains('=') || holdsLineBreak(keyName) || keyName.startsWith('[')
+        || keyName.startsWith(';'))
         return Unwritable::KeyName;
     if (holdsLineBreak(value))
         return Unwritable::Value;

@@ -51,7 +51,7 @@ QList<QByteArray> cutToListBuffer(const QList<QByteArrayView> &names, int buffer
 enum class Unwritable {
     Nothing,
     SectionName, // holds "]" or a line break
-    KeyName,     // holds "=" or a line break, or starts with "["
+    KeyName,     // holds "=" or a line break, or starts with "[" or ";"
     Value,       // holds a line break
 };
 

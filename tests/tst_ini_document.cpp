@@ -446,6 +446,7 @@ private slots:
             << b("[s") << b("k]") << b("[x]=y") << U::Nothing;
         QTest::newRow("empty names and value") << b("") << b("") << b("") << U::Nothing;
         QTest::newRow("[ inside a key") << b("s") << b("a[b") << b("v") << U::Nothing;
+        QTest::newRow("; inside a key") << b("s") << b("a;b") << b("v") << U::Nothing;
         QTest::newRow("section with ]") << b("a]b") << b("k") << b("v") << U::SectionName;
         QTest::newRow("section with CR") << b("a\rb") << b("k") << b("v") << U::SectionName;
         QTest::newRow("section with LF") << b("a\n") << b("k") << b("v") << U::SectionName;
@@ -455,6 +456,9 @@ private slots:
         QTest::newRow("key starting with [") << b("s") << b("[x") << b("v") << U::KeyName;
         QTest::newRow("key starting with [ after blanks")
             << b("s") << b(" \t[x") << b("v") << U::KeyName;
+        QTest::newRow("key starting with ;") << b("s") << b(";x") << b("v") << U::KeyName;
+        QTest::newRow("key starting with ; after blanks")
+            << b("s") << b(" ;x") << b("v") << U::KeyName;
         QTest::newRow("value with CR") << b("s") << b("k") << b("a\rb") << U::Value;
         QTest::newRow("value with LF") << b("s") << b("k") << b("a\n") << U::Value;
     }

@@ -177,19 +177,27 @@ private slots:
             << QByteArray("Trellgate") << QByteArray("Br=and") << QByteArray("v")
             << QStringLiteral("Der Schlüsselname \"Br=and\" kann nicht nach %1 geschrieben "
                               "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
-                              "mit \"[\"")
+                              "mit \"[\" oder \";\"")
                    .arg(file);
         QTest::newRow("key that would be a header")
             << QByteArray("Trellgate") << QByteArray(" [Direct") << QByteArray("v")
             << QStringLiteral("Der Schlüsselname \"[Direct\" kann nicht nach %1 geschrieben "
                               "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
-                              "mit \"[\"")
+                              "mit \"[\" oder \";\"")
+                   .arg(file);
+        // It would be written as a comment line that never reads back, and
+        // every later write would add another copy.
+        QTest::newRow("key that would be a comment")
+            << QByteArray("Trellgate") << QByteArray("\t;Brand") << QByteArray("v")
+            << QStringLiteral("Der Schlüsselname \";Brand\" kann nicht nach %1 geschrieben "
+                              "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
+                              "mit \"[\" oder \";\"")
                    .arg(file);
         QTest::newRow("key with a line break")
             << QByteArray("Trellgate") << QByteArray("a\nb") << QByteArray("v")
             << QStringLiteral("Der Schlüsselname \"a\\nb\" kann nicht nach %1 geschrieben "
                               "werden: er enthält \"=\" oder einen Zeilenumbruch oder beginnt "
-                              "mit \"[\"")
+                              "mit \"[\" oder \";\"")
                    .arg(file);
         QTest::newRow("value with a line break")
             << QByteArray("Trellgate") << QByteArray("H\xE4nt") << QByteArray("1\r[Direct]")

@@ -119,21 +119,46 @@ private slots:
         QCOMPARE(text(form, "Label3"), QStringLiteral("Version 3.0.0.2"));
     }
 
+    void catalogueSavedWithAByteOrderMarkIsExplained_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("explained");
+
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const QByteArray body = "[Erster]\r\nBrand=a\r\n[Zweiter]\r\nBrand=b\r\n";
+        const QStringList both{QStringLiteral("Erster"), QStringLiteral("Zweiter")};
+        QTest::newRow("mark before the first header")
+            << bom + body << QStringList{QStringLiteral("Zweiter")} << true;
+        QTest::newRow("mark and blanks before the first header")
+            << bom + " \t" + body << QStringList{QStringLiteral("Zweiter")} << true;
+        // Only the mark's own line is lost: nothing is hidden.
+        QTest::newRow("mark on a line of its own") << bom + "\r\n" + body << both << false;
+        QTest::newRow("mark before a comment") << bom + "; Katalog\r\n" + body << both << false;
+        QTest::newRow("no mark") << body << both << false;
+    }
+
     void catalogueSavedWithAByteOrderMarkIsExplained()
     {
+        QFETCH(QByteArray, saved);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, explained);
+
         TestEnvironment env;
         ScopedLangCountry english(1);
         TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"), true);
-        const QByteArray saved = "\xEF\xBB\xBF[Erster]\r\nBrand=a\r\n[Zweiter]\r\nBrand=b\r\n";
         TestEnvironment::writeFile(catalogue::path(), saved);
         TForm1 form;
-        QCOMPARE(env.dialogs().shown().size(), 1);
-        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
-        QVERIFY(env.dialogs().shown().first().text.startsWith(QStringLiteral("Routers.ini was saved as UTF-8")));
+        QCOMPARE(env.dialogs().shown().size(), explained ? 1 : 0);
+        if (explained) {
+            QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
+            QVERIFY(env.dialogs().shown().first().text.startsWith(QStringLiteral("Routers.ini was saved as UTF-8")));
+        }
         // Listed as the profile functions read it; the file is not touched.
         auto *list = control<QListWidget>(form, "ListView1");
-        QCOMPARE(list->count(), 3);
-        QCOMPARE(list->item(2)->text(), QStringLiteral("Zweiter"));
+        QCOMPARE(list->count(), 2 + listed.size());
+        for (qsizetype i = 0; i < listed.size(); ++i)
+            QCOMPARE(list->item(int(2 + i))->text(), listed[i]);
         QCOMPARE(TestEnvironment::readFile(catalogue::path()), saved);
     }
 

@@ -1,0 +1,472 @@
+// No user's file is lost or mixed when a write is killed or its sync fails,
+// a replaced file keeps its owner, a writable file in a directory that is
+// not is rewritten in place, and the registry store stays in the format
+// that QSettings (and the monitor) read, readable by its owner only.
+//
+// The faults come from outside the program: the write runs in a child (this
+// test program again, with "--child"), under strace to inject a failed
+// fdatasync or a kill at the rename, under setpriv to run as another user.
+#include "support/small_file_system.h"
+#include "support/test_main.h"
+
+#include "app/activation.h"
+#include "platform/atomic_file.h"
+#include "platform/errors.h"
+#include "platform/ini_profile.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvelin;
+using namespace korvelin::testing;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// --- The child ---------------------------------------------------------------
+
+// What the child does: one write, through the same services the program
+// uses. Exit 0 when it succeeded, 1 with the error's text on stderr when it
+// raised one.
+int runChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(2);
+    try {
+        if (args.value(0) == QLatin1String("ini") && args.size() == 5) {
+            IniProfile(args[1]).writeString(QFile::encodeName(args[2]), QFile::encodeName(args[3]),
+                                            QFile::encodeName(args[4]));
+        } else if (args.value(0) == QLatin1String("registry") && args.size() == 3) {
+            TrellgateKey::writeString(args[1], args[2], true);
+        } else if (args.value(0) == QLatin1String("activate") && args.size() == 3) {
+            const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
+            activateEntry(args[1].toInt(), QFile::encodeName(args[2]));
+        } else {
+            std::fputs("usage: --child ini PATH SECTION KEY VALUE | registry NAME VALUE | "
+                       "activate INDEX CAPTION\n",
+                       stderr);
+            return 2;
+        }
+    } catch (const PlatformError &error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+struct ChildRun {
+    bool killed = false;
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+// Runs the child in the environment's directories, behind a command that
+// starts it (strace, setpriv).
+ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper,
+                       const QStringList &childArgs)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+    environment.insert(QStringLiteral("KORVELIN_PROGRAM_DIR"), env.programDir());
+    process.setProcessEnvironment(environment);
+    const QStringList command = wrapper + QStringList{QCoreApplication::applicationFilePath(),
+                                                      QStringLiteral("--child")}
+                                + childArgs;
+    process.start(command.first(), command.mid(1));
+    ChildRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.errors = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::CrashExit)
+        run.killed = true;
+    else
+        run.exitCode = process.exitCode();
+    // strace reports a child killed by a signal as its own exit by that
+    // signal: 128 + 9.
+    if (run.exitCode == 128 + SIGKILL)
+        run.killed = true;
+    return run;
+}
+
+QStringList straceInjecting(const QString &fault)
+{
+    return {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+            QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+            QStringLiteral("inject=%1").arg(fault)};
+}
+
+bool haveStrace()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+}
+
+// --- Files ---------------------------------------------------------------------
+
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                         | QDir::NoDotAndDotDot,
+                                     QDir::Name);
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+mode_t modeOf(const QString &path)
+{
+    return statOf(path).st_mode & 07777;
+}
+
+// Makes every directory from the temporary root down traversable for
+// another user (QTemporaryDir makes them the owner's only).
+void openForOthers(const QString &directory)
+{
+    QString path = directory;
+    while (path.startsWith(QDir::tempPath() + QLatin1Char('/'))) {
+        ::chmod(QFile::encodeName(path).constData(), 0755);
+        path = QFileInfo(path).path();
+    }
+}
+
+const QByteArray kProfile = "[Monitor]\r\nX=1\r\n"
+                            "[Trellgate]\r\nBrand=Alt\r\nStatusSite=alt.htm\r\nHint=alt\r\n"
+                            "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
+
+const QByteArray kCatalogue = "[Neu]\r\nBrand=Neu\r\nDomain=neu.example\r\nHint=neu\r\n"
+                              "StatusSite=neu.htm\r\nBeforeIP=<b>\r\nAfterIP=<\r\n"
+                              "NotOnlineCheck=aus\r\nIsOnlineCheck=an\r\nDHCPFixed=1\r\n";
+
+// What the old profile becomes when "Neu" is activated.
+const QByteArray kActivated = "[Monitor]\r\nX=1\r\n"
+                              "[Trellgate]\r\nBrand=Neu\r\nStatusSite=neu.htm\r\nHint=neu\r\n"
+                              "Domain=neu.example\r\nBeforeIP=<b>\r\nAfterIP=<\r\n"
+                              "NotOnlineCheck=aus\r\nIsOnlineCheck=an\r\nDHCPFixed=1\r\n";
+
+const QByteArray kStore = "[General]\nKorvelin=3.0.0.2\nLanIP=admin:geheim@192.168.2.1\n";
+
+// The file one row writes, prepared with old contents, and the child's
+// arguments that write new ones.
+struct Writer {
+    QString path;
+    QByteArray before;
+    QStringList childArgs;
+};
+
+Writer prepareWriter(const TestEnvironment &env, const QString &which)
+{
+    if (which == QLatin1String("INI service")) {
+        const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        return {path, kProfile,
+                {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Brand"),
+                 QStringLiteral("Neu")}};
+    }
+    if (which == QLatin1String("registry store")) {
+        const QString path = env.registryFile();
+        QDir().mkpath(QFileInfo(path).path());
+        TestEnvironment::writeFile(path, kStore);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        return {path, kStore,
+                {QStringLiteral("registry"), QStringLiteral("LanIP"),
+                 QStringLiteral("admin:anders@192.168.2.1")}};
+    }
+    // Activation: the registry flag, then the profile.
+    const QString path = env.windowsFile(QStringLiteral("Tgwatch.ini"));
+    TestEnvironment::writeFile(path, kProfile);
+    TestEnvironment::writeFile(env.programFile(QStringLiteral("Routers.ini")), kCatalogue);
+    TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"), true);
+    return {path, kProfile, {QStringLiteral("activate"), QStringLiteral("2"), QStringLiteral("Neu")}};
+}
+
+} // namespace
+
+class FileSafetyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- A failed sync is a failed write ------------------------------------
+
+    void failedSyncIsAFailedWrite_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("INI service") << QStringLiteral("INI service") << QStringLiteral("nach %1 kann nicht geschrieben werden");
+        QTest::newRow("registry store") << QStringLiteral("registry store") << QStringLiteral("Konnte Daten für 'LanIP' nicht setzen");
+        QTest::newRow("activation") << QStringLiteral("activation") << QStringLiteral("Konnte Daten für 'Version' nicht setzen");
+    }
+
+    void failedSyncIsAFailedWrite()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, message);
+        if (!haveStrace())
+            QSKIP("needs strace");
+        TestEnvironment env;
+        const Writer w = prepareWriter(env, writer);
+        const QStringList entries = entriesOf(QFileInfo(w.path).path());
+
+        const ChildRun run =
+            runChildUnder(env, straceInjecting(QStringLiteral("fdatasync:error=EIO")), w.childArgs);
+        QVERIFY2(!run.killed, run.errors.constData());
+        QCOMPARE(run.exitCode, 1);
+        if (message.contains(QLatin1String("%1")))
+            message = message.arg(w.path);
+        QCOMPARE(QString::fromUtf8(run.errors.trimmed()), message);
+        QCOMPARE(TestEnvironment::readFile(w.path), w.before);
+        QCOMPARE(entriesOf(QFileInfo(w.path).path()), entries);
+    }
+
+    // --- A kill between the sibling and the rename --------------------------
+
+    void killedWriteLeavesARecognisableSiblingThatTheNextWriteRemoves_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("INI service, owner only") << QStringLiteral("INI service") << 0600;
+        QTest::newRow("INI service, readable by all") << QStringLiteral("INI service") << 0644;
+        QTest::newRow("registry store") << QStringLiteral("registry store") << 0600;
+    }
+
+    void killedWriteLeavesARecognisableSiblingThatTheNextWriteRemoves()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, mode);
+        if (!haveStrace())
+            QSKIP("needs strace");
+        TestEnvironment env;
+        const Writer w = prepareWriter(env, writer);
+        ::chmod(QFile::encodeName(w.path).constData(), mode_t(mode));
+        const QString directory = QFileInfo(w.path).path();
+        const QString name = QFileInfo(w.path).fileName();
+
+        const ChildRun run =
+            runChildUnder(env, straceInjecting(QStringLiteral("rename:signal=KILL")), w.childArgs);
+        QVERIFY2(run.killed, run.errors.constData());
+        QCOMPARE(TestEnvironment::readFile(w.path), w.before);
+        QStringList left = entriesOf(directory);
+        left.removeOne(name);
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(isWriteSiblingOf(left.first(), name), qPrintable(left.first()));
+        if ((mode & 077) == 0)
+            QCOMPARE(modeOf(QDir(directory).filePath(left.first())) & 077, mode_t(0));
+
+        // The next write of the file, by another process, clears it away.
+        if (writer == QLatin1String("registry store"))
+            TrellgateKey::writeString(QStringLiteral("Version"), QStringLiteral("NewSelection"), true);
+        else
+            IniProfile(w.path).writeString("Trellgate", "Brand", "Neu");
+        QCOMPARE(entriesOf(directory), QStringList{name});
+    }
+
+    void activationUnderKillLeavesTheOldDefinitionOrTheNew()
+    {
+        if (!haveStrace())
+            QSKIP("needs strace");
+        // Killed at its first, second, ... rename: the registry flag, then
+        // each write of the profile the activation makes.
+        for (int when = 1; when <= 12; ++when) {
+            TestEnvironment env;
+            const Writer w = prepareWriter(env, QStringLiteral("activation"));
+            const ChildRun run = runChildUnder(
+                env, straceInjecting(QStringLiteral("rename:signal=KILL:when=%1").arg(when)),
+                w.childArgs);
+            const QByteArray profile = TestEnvironment::readFile(w.path);
+            QVERIFY2(profile == kProfile || profile == kActivated,
+                     qPrintable(QStringLiteral("killed at rename %1:\n%2")
+                                    .arg(when)
+                                    .arg(QString::fromLatin1(profile))));
+            if (!run.killed) {
+                QCOMPARE(run.exitCode, 0);
+                QCOMPARE(profile, kActivated);
+                return;
+            }
+        }
+        QFAIL("the activation was never let finish");
+    }
+
+    // --- Owner and group ----------------------------------------------------
+
+    void replacedFileKeepsItsOwnerAndGroup_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("INI service") << QStringLiteral("INI service");
+        QTest::newRow("registry store") << QStringLiteral("registry store");
+    }
+
+    void replacedFileKeepsItsOwnerAndGroup()
+    {
+        QFETCH(QString, writer);
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        TestEnvironment env;
+        const Writer w = prepareWriter(env, writer);
+        QCOMPARE(::chown(QFile::encodeName(w.path).constData(), kNobody, kNobody), 0);
+        const mode_t mode = modeOf(w.path);
+
+        if (writer == QLatin1String("registry store"))
+            TrellgateKey::writeString(QStringLiteral("Version"), QStringLiteral("NewSelection"), true);
+        else
+            IniProfile(w.path).writeString("Trellgate", "Brand", "Neu");
+        QVERIFY(TestEnvironment::readFile(w.path) != w.before);
+        QCOMPARE(statOf(w.path).st_uid, kNobody);
+        QCOMPARE(statOf(w.path).st_gid, gid_t(kNobody));
+        QCOMPARE(modeOf(w.path), mode);
+    }
+
+    // --- A writable file in a directory that is not -------------------------
+
+    void writableFileInADirectoryThatIsNotIsRewrittenInPlace_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("room enough") << false << true;
+        // Room for the longer file is asked for before the first byte
+        // changes: the old file stays whole.
+        QTest::newRow("full disk") << true << false;
+    }
+
+    void writableFileInADirectoryThatIsNotIsRewrittenInPlace()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(bool, written);
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        TestEnvironment env;
+        // A directory of root's, a profile of the user's own.
+        openForOthers(env.windowsDir());
+        SmallFileSystem fileSystem;
+        if (fullDisk && !fileSystem.mountOver(env.windowsDir()))
+            QSKIP("mounting a small file system needs the right to mount");
+        const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        if (fullDisk)
+            fileSystem.fill(0);
+        const ino_t inode = statOf(path).st_ino;
+        const QStringList entries = entriesOf(env.windowsDir());
+
+        // Longer than the page the old file has.
+        const QString hint = QString(5000, QLatin1Char('h'));
+        const ChildRun run = runChildUnder(
+            env,
+            {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+             QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")},
+            {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"), hint});
+        QVERIFY2(!run.killed, run.errors.constData());
+        QCOMPARE(run.exitCode, written ? 0 : 1);
+        const QByteArray expected = written
+            ? QByteArray(kProfile).replace("Hint=alt", "Hint=" + hint.toLatin1())
+            : kProfile;
+        QCOMPARE(TestEnvironment::readFile(path), expected);
+        QCOMPARE(statOf(path).st_ino, inode);
+        QCOMPARE(statOf(path).st_uid, kNobody);
+        QCOMPARE(entriesOf(env.windowsDir()), entries);
+    }
+
+    // --- The registry store -------------------------------------------------
+
+    void registryStoreStaysReadableByQSettings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("router address") << QStringLiteral("192.168.2.1");
+        QTest::newRow("user and password") << QStringLiteral("%20:geheim@192.168.2.1");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("list and comment marks") << QStringLiteral("a,b;c=d #e");
+        QTest::newRow("blanks at both ends") << QStringLiteral("  pw  ");
+        QTest::newRow("quotes and backslashes") << QStringLiteral("\"a\\b\" 'c' \\x41 \\");
+        QTest::newRow("leading @") << QStringLiteral("@ByteArray(x)");
+        QTest::newRow("leading @@") << QStringLiteral("@@x");
+        QTest::newRow("umlauts and euro") << QStringLiteral("Pässwört€");
+        QTest::newRow("control characters before hex digits")
+            << QString(QStringLiteral("\x01" "1f\t\r\n" "a") + QChar(0) + QStringLiteral("7"));
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("pw\xF0\x9F\x94\x91" "end");
+        QTest::newRow("brackets") << QStringLiteral("[General]");
+    }
+
+    void registryStoreStaysReadableByQSettings()
+    {
+        QFETCH(QString, value);
+        TestEnvironment env;
+        // A store that QSettings wrote, with values of other types and a
+        // group: they all stay as they were.
+        {
+            QSettings raw(env.registryFile(), QSettings::IniFormat);
+            raw.setValue(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"));
+            raw.setValue(QStringLiteral("Count"), 7);
+            raw.setValue(QStringLiteral("Raw"), QByteArray("\x01\x02", 2));
+            raw.setValue(QStringLiteral("Monitor/Window"), QStringLiteral("10,20"));
+        }
+        TrellgateKey::writeString(QStringLiteral("LanIP"), value, false);
+        TrellgateKey::writeString(QStringLiteral("Version"), QStringLiteral("NewSelection"), false);
+
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("LanIP")), value);
+        const QSettings fresh(env.registryFile(), QSettings::IniFormat);
+        QCOMPARE(fresh.status(), QSettings::NoError);
+        QCOMPARE(fresh.value(QStringLiteral("LanIP")), QVariant(value));
+        QCOMPARE(fresh.value(QStringLiteral("Version")), QVariant(QStringLiteral("NewSelection")));
+        QCOMPARE(fresh.value(QStringLiteral("Korvelin")), QVariant(QStringLiteral("3.0.0.2")));
+        QCOMPARE(fresh.value(QStringLiteral("Count")).toInt(), 7);
+        QCOMPARE(fresh.value(QStringLiteral("Raw")), QVariant(QByteArray("\x01\x02", 2)));
+        QCOMPARE(fresh.value(QStringLiteral("Monitor/Window")), QVariant(QStringLiteral("10,20")));
+
+        // Written again with the same length, at once: still seen.
+        const QString other = QString(value.size(), QLatin1Char('x'));
+        TrellgateKey::writeString(QStringLiteral("LanIP"), other, false);
+        QCOMPARE(TrellgateKey::readString(QStringLiteral("LanIP")), other);
+    }
+
+    void registryStoreIsTheOwnersOnly()
+    {
+        TestEnvironment env;
+        const QString path = env.registryFile();
+        const QString directory = QFileInfo(path).path();
+        QDir(directory).removeRecursively();
+
+        // It holds the router's password.
+        TrellgateKey::writeString(QStringLiteral("LanIP"), QStringLiteral("a:pw@192.168.2.1"), true);
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(directory), mode_t(0700));
+
+        // A store made readable by others before is made the owner's again.
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        TrellgateKey::writeString(QStringLiteral("Version"), QStringLiteral("NewSelection"), false);
+        QCOMPARE(modeOf(path), mode_t(0600));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    korvelin::testing::prepareTestProcess();
+    QApplication app(argc, argv);
+    korvelin::testing::initTestApplication();
+    FileSafetyTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_file_safety.moc"
