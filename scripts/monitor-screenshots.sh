@@ -47,16 +47,23 @@ shot() {
 #!/bin/sh
 export LOCPATH="$WORK/locales" LC_ALL="$locale" LANG="$locale"
 export WINDIR="$run/windows" XDG_CONFIG_HOME="$run/config" XDG_STATE_HOME="$run/state" XDG_RUNTIME_DIR="$run/runtime"
+# A plain desktop colour instead of X's black.
+convert -size 1024x768 xc:'#6b8fb3' "$run/desktop.png" && display -window root "$run/desktop.png"
 python3 -m http.server --bind 127.0.0.1 --directory "$WORK/router" $port >/dev/null 2>&1 &
 server=\$!
+for i in \$(seq 1 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/status.htm" && break
+    sleep 0.2
+done
 trayer --edge bottom --align right --widthtype request --height 24 --SetDockType false --SetPartialStrut false --transparent false --tint 0xd8d8d8 &
 tray=\$!
 sleep 1
 "$ROOT/build/tools/tgwatch" &
 pid=\$!
 sleep 3
-# The tray icon sits at the screen's bottom right corner.
-xdotool mousemove 1012 756 click 3
+# The tray icon sits at the screen's bottom right corner, 24 pixels square;
+# clicked at its top left corner so the menu leaves the icon in sight.
+xdotool mousemove 1001 745 click 3
 sleep 1
 import -window root -crop 320x240+704+528 +repage "$OUT/monitor-tray-menu-$lang.png"
 xdotool key Escape
