@@ -5,7 +5,6 @@
 #include "app/activation.h"
 #include "app/entry_details.h"
 #include "app/router_list.h"
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
 #include "lang/lang.h"
@@ -15,6 +14,8 @@
 #include "platform/errors.h"
 #include "platform/http_client.h"
 #include "platform/ini_document.h"
+#include "platform/ini_text.h"
+#include "platform/settings.h"
 #include "platform/shell.h"
 #include "platform/version_info.h"
 #include "resources/resources.h"
@@ -22,10 +23,28 @@
 #include "wizard/twizard.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QMouseEvent>
 
 namespace korvelin {
+
+namespace {
+
+// Said where no program could be started for a document or a web address
+// (on Linux: xdg-open missing), so that a click is never met with nothing;
+// the path or address lets the user open it by hand.
+void tellNothingCouldOpen(const QString &englishWhat, const QString &germanWhat,
+                          const QString &pathOrAddress)
+{
+    dialog::notice(LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
+                   LangText(QStringLiteral("No program could be started to open ") + englishWhat
+                                + QStringLiteral(":\r\r") + pathOrAddress,
+                            QStringLiteral("Es konnte kein Programm gestartet werden, um ") + germanWhat
+                                + QStringLiteral(" zu öffnen:\r\r") + pathOrAddress));
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), HttpCli1(std::make_unique<HttpClient>())
@@ -142,6 +161,9 @@ void TForm1::MyInfo(int index)
         ui->Label5->clear();
         ui->ListView1->setToolTip(item->text());
         ui->Label5->hide();
+        // A fixed entry is no definition of the catalogue: there is nothing
+        // of it to send.
+        showSend(false);
         return;
     }
 
@@ -152,13 +174,19 @@ void TForm1::MyInfo(int index)
         ui->Label5->adjustSize();
         ui->ListView1->setToolTip(details.hint);
         ui->Label5->show();
-        ui->BitBtn5->setVisible(details.userMade);
-        ui->BitBtn5->setEnabled(details.userMade);
+        showSend(details.userMade);
     } catch (const PlatformError &) {
         // Details are a courtesy: an unreadable catalogue shows none.
         ui->Label5->clear();
         ui->Label5->hide();
     }
+}
+
+void TForm1::showSend(bool userMade)
+{
+    ui->BitBtn5->setVisible(userMade);
+    // Stays disabled while an upload waits for its answer.
+    ui->BitBtn5->setEnabled(userMade && m_waitingUploads == 0);
 }
 
 void TForm1::ListView1SelectItem(const QItemSelection &selected,
@@ -169,6 +197,10 @@ void TForm1::ListView1SelectItem(const QItemSelection &selected,
         MyInfo(index.row());
     for (const QModelIndex &index : selected.indexes())
         MyInfo(index.row());
+    // With no entry selected there is nothing to send, whatever the entry
+    // that lost the selection was.
+    if (ui->ListView1->selectedItems().isEmpty())
+        showSend(false);
 }
 
 void TForm1::BitBtn1Click()
@@ -206,7 +238,8 @@ void TForm1::BitBtn3Click()
         // The user may have edited the document: never overwrite it.
         if (!QFile::exists(path))
             catalogue::writeResourceFile(QStringLiteral("INFO"), path);
-        shell().open(path);
+        if (!shell().open(path))
+            tellNothingCouldOpen(QStringLiteral("this file"), QStringLiteral("diese Datei"), path);
     });
 }
 
@@ -232,9 +265,27 @@ void TForm1::Timer1Timer()
 {
     // While the wizard is open (also inside its waits) nothing is reloaded.
     if (m_wizard && m_wizard->WizardResult != 0 && !m_wizard->isVisible()) {
+        const bool inserted = m_wizard->WizardResult == 2;
         m_wizard->WizardResult = 0;
         Timer1.stop();
         MyLoadRouters();
+        if (inserted)
+            showEntry(m_wizard->insertedName());
+    }
+}
+
+// Scrolls the list to the entry of that definition, found as the catalogue
+// finds a section (blanks around the name and letter case aside): a new one
+// at the end, or the one an insert rewrote. The selection stays.
+void TForm1::showEntry(const QString &name)
+{
+    const QByteArray wanted = toAnsi(name);
+    QListWidget *list = ui->ListView1;
+    for (int i = list->count() - 1; i >= routerlist::kFirstCatalogueEntry; --i) {
+        if (ini::sameName(toAnsi(list->item(i)->text()), ini::trimBlanks(wanted))) {
+            list->scrollToItem(list->item(i));
+            return;
+        }
     }
 }
 
@@ -244,12 +295,31 @@ void TForm1::BitBtn5Click()
     if (selected.isEmpty())
         return;
     const QString caption = selected.first()->text();
-    runHandler([&] { upload::sendDefinition(caption, *HttpCli1); });
+    runHandler([&] {
+        upload::sendDefinition(caption, *HttpCli1, [this](bool waiting) { showUploadWaiting(waiting); });
+    });
+}
+
+void TForm1::showUploadWaiting(bool waiting)
+{
+    // The window stays responsive while the request waits; the cursor and
+    // the disabled Send say that it is working and that one upload runs.
+    if (waiting) {
+        ++m_waitingUploads;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        --m_waitingUploads;
+        QGuiApplication::restoreOverrideCursor();
+    }
+    ui->BitBtn5->setEnabled(m_waitingUploads == 0 && !ui->BitBtn5->isHidden());
 }
 
 void TForm1::Image1Click()
 {
-    shell().open(settings::webLink());
+    const QString address = settings::webLink();
+    if (!shell().open(address))
+        tellNothingCouldOpen(QStringLiteral("this web address"), QStringLiteral("diese Webadresse"),
+                             address);
 }
 
 void TForm1::ListView1Click()

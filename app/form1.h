@@ -34,6 +34,7 @@ public:
     // Appends the catalogue's sections to the router list (never removes or
     // changes an entry).
     void MyLoadRouters();
+    void showEntry(const QString &name);
     // Shows the details of the list entry at index.
     void MyInfo(int index);
 
@@ -67,12 +68,19 @@ protected:
 private:
     void FormCreate();
     void setGlyphs();
+    // Send is shown, and enabled unless an upload waits, for a user-made
+    // definition only.
+    void showSend(bool userMade);
+    void showUploadWaiting(bool waiting);
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<HttpClient> HttpCli1;
     QList<QIcon> m_imageList;
     QTimer Timer1;
     TWizard *m_wizard = nullptr;
+    // Uploads between waiting(true) and waiting(false); a second one can
+    // start (and fail as busy) from a handler that runs inside the first.
+    int m_waitingUploads = 0;
 };
 
 } // namespace korvelin

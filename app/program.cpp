@@ -2,7 +2,9 @@
 
 #include "app/form1.h"
 #include "platform/design_font.h"
+#include "platform/desktop_shell.h"
 #include "platform/font_warmup.h"
+#include "platform/widget_dialogs.h"
 #include "resources/picture_warmup.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
@@ -50,6 +52,10 @@ void prepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Korvelin"));
     resources::init();
+    static WidgetDialogs widgetDialogs;
+    installDialogs(widgetDialogs);
+    static DesktopShell desktopShell;
+    installShell(desktopShell);
     installDesignFontSubstitutes();
     useFullHinting(TForm1::staticMetaObject.className());
     useFullHinting(TWizard::staticMetaObject.className());

@@ -8,7 +8,8 @@ class QWidget;
 namespace korvelin {
 
 // What every process showing our windows sets up once QApplication exists:
-// application name, embedded resources, the design font's substitutes.
+// application name, embedded resources, the widget dialogs, the desktop's
+// shell, the design font's substitutes.
 void prepareApplication();
 
 // The program after QApplication exists: creates the main window (whose

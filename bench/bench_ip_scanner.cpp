@@ -8,6 +8,8 @@
 //                                            number of entries, to time the
 //                                            scanner as a whole process next
 //                                            to other tools on the same file
+//   bench_ip_scanner --list FILE             the same through the list of
+//                                            strings that the wizard pairs
 
 #include "status_page_capture.h"
 #include "wizard/ip_scanner.h"
@@ -21,26 +23,41 @@
 
 namespace {
 
+using korvelin::DottedAddressScanner;
 using korvelin::scanDottedAddresses;
 
 constexpr qsizetype kMegabyte = 1 << 20;
 
+// The entries as places in the text, with the scanner's buffers kept from
+// one scan to the next.
 void scanStatusPage(benchmark::State &state)
+{
+    const QByteArray text = korvelin::bench::makeStatusPageCapture(state.range(0) * kMegabyte);
+    DottedAddressScanner scanner;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scanner.scan(text).size());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(scanStatusPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The list of strings: one string an entry.
+void listStatusPage(benchmark::State &state)
 {
     const QByteArray text = korvelin::bench::makeStatusPageCapture(state.range(0) * kMegabyte);
     for (auto _ : state)
         benchmark::DoNotOptimize(scanDottedAddresses(text));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(scanStatusPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(listStatusPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Linear growth here (10 MB about ten times 1 MB) shows that entries which
 // occur nowhere do not each cost a search of the whole text.
 void scanScatteredEntries(benchmark::State &state)
 {
     const QByteArray text = korvelin::bench::makeScatteredCapture(state.range(0) * kMegabyte);
+    DottedAddressScanner scanner;
     for (auto _ : state)
-        benchmark::DoNotOptimize(scanDottedAddresses(text));
+        benchmark::DoNotOptimize(scanner.scan(text).size());
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(scanScatteredEntries)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
@@ -61,7 +78,7 @@ int writeCapture(const char *path, qsizetype megabytes)
     return 0;
 }
 
-int scanFile(const char *path)
+int scanFile(const char *path, bool asList)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -69,7 +86,10 @@ int scanFile(const char *path)
         return 1;
     }
     const QByteArray text = file.readAll();
-    std::printf("%lld entries\n", static_cast<long long>(scanDottedAddresses(text).size()));
+    DottedAddressScanner scanner;
+    const qsizetype entries =
+        asList ? scanDottedAddresses(text).size() : qsizetype(scanner.scan(text).size());
+    std::printf("%lld entries\n", static_cast<long long>(entries));
     return 0;
 }
 
@@ -80,7 +100,9 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "--write-capture") == 0)
         return writeCapture(argv[2], argc >= 4 ? std::atoll(argv[3]) : 10);
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0)
-        return scanFile(argv[2]);
+        return scanFile(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0)
+        return scanFile(argv[2], true);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

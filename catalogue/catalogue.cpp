@@ -4,7 +4,7 @@
 #include "platform/errors.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
-#include "resources/resources.h"
+#include "resources/raw_data.h"
 
 #include <QFile>
 

@@ -64,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(actual == expected, "text: \"" + printable(text) + "\"\nscanner:\n" + shown(actual)
                                        + "model:\n" + shown(expected));
 
+    // One scanner for every input, as a caller that scans again keeps it:
+    // what an earlier scan left in its buffers must not show.
+    static korvelin::DottedAddressScanner reused;
+    QList<QByteArray> again;
+    for (const korvelin::DottedAddress &entry : reused.scan(text))
+        again.append(entry.in(text).toByteArray());
+    if (again.isEmpty())
+        again.append("Error");
+    FUZZ_CHECK(again == expected, "text: \"" + printable(text) + "\"\nreused scanner:\n"
+                                      + shown(again) + "model:\n" + shown(expected));
+
     // Pieces of the text that begin at each of its first bytes, of every
     // length up to 14 (the limit has 10 digits, a hex mark 2 characters).
     for (qsizetype from = 0; from < qMin<qsizetype>(text.size(), 4); ++from) {

@@ -74,6 +74,23 @@ QByteArray loadCapture(const QString &fileName)
     return withoutFirstLines(std::move(bytes), kCaptureHeaderLines);
 }
 
+QList<QByteArray> captureHeaderLines(const QString &fileName)
+{
+    QFile file(joinPath(windowsDirectory(), fileName));
+    QList<QByteArray> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    // A header line is short; a capture without line ends is no header.
+    constexpr qint64 kLongestLine = 4096;
+    while (lines.size() < kCaptureHeaderLines && !file.atEnd()) {
+        const QByteArray line = file.readLine(kLongestLine);
+        if (line.isEmpty())
+            break;
+        lines.append(line.trimmed());
+    }
+    return lines;
+}
+
 QByteArray withCrLfLineEnds(QByteArrayView text)
 {
     return crLfOnly(text, loneLineEnds(text));

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 // Asking the monitor for a capture of the router's status page and reading
@@ -24,6 +25,12 @@ ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting = {}
 // Raises PlatformError "Datei <full path> kann nicht geöffnet werden" when
 // the file cannot be read.
 QByteArray loadCapture(const QString &fileName);
+
+// The lines the monitor wrote in front of the page of a capture file in the
+// Windows directory (at most kCaptureHeaderLines, without their line ends):
+// they say what was fetched and how it went. Empty when there is no such
+// file or it cannot be read.
+QList<QByteArray> captureHeaderLines(const QString &fileName);
 
 // Every line end (CR LF, a lone CR, a lone LF) as CR LF.
 QByteArray withCrLfLineEnds(QByteArrayView text);

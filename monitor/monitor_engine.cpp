@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -280,8 +281,13 @@ void MonitorEngine::startNextHook()
     limit->setSingleShot(true);
     const int seconds = m_settings.hookTimeLimitSeconds;
     auto timedOut = std::make_shared<bool>(false);
+    // The hook leads a process group of its own, so that a hook that
+    // started programs of its own is ended with them.
+    process->setChildProcessModifier([]() { ::setpgid(0, 0); });
     connect(limit, &QTimer::timeout, process, [process, timedOut]() {
         *timedOut = true;
+        if (process->processId() > 0)
+            ::kill(-pid_t(process->processId()), SIGKILL);
         process->kill();
     });
     const QString program = command.first();

@@ -15,7 +15,7 @@ class IniDocument;
 //   Interval=10          seconds between two polls (1 to 3600)
 //   TimeLimit=8          seconds one fetch of the status page may take (1 to 60)
 //   Hook=                program run on every change, with its own arguments;
-//                        split like a command line ("" and '' group), never
+//                        split like a command line (double quotes group), never
 //                        given to a shell
 //   HookTimeLimit=10     seconds before a hook that has not ended is killed (1 to 600)
 //   Notify=1             0: no desktop notifications

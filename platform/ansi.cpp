@@ -1,7 +1,11 @@
 #include "platform/ansi.h"
 
+#include "lang/lang.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <array>
 
 namespace korvelin {
 
@@ -24,6 +28,41 @@ QByteArray toAnsi(const QString &text)
 {
     QStringEncoder encoder(kCodec);
     return encoder.encode(text);
+}
+
+std::optional<char32_t> firstCharacterOutsideAnsi(QStringView text)
+{
+    // The 256 characters that have a byte, looked up by their UTF-16 unit.
+    static const std::array<bool, 0x10000> hasByte = [] {
+        std::array<bool, 0x10000> table{};
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = char(byte);
+            table[fromAnsi(QByteArrayView(&c, 1)).at(0).unicode()] = true;
+        }
+        return table;
+    }();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        // A character beyond the first 65536 has no byte; a lone surrogate
+        // is named by its own code.
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            return QChar::surrogateToUcs4(unit, text.at(i + 1));
+        if (!hasByte[unit.unicode()])
+            return char32_t(unit.unicode());
+    }
+    return std::nullopt;
+}
+
+QString characterOutsideAnsiText(char32_t character)
+{
+    const QString shown = QLatin1Char('"') + QString::fromUcs4(&character, 1) + QStringLiteral("\" (U+")
+        + QStringLiteral("%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper() + QLatin1Char(')');
+    return LangText(QStringLiteral("The character ") + shown
+                        + QStringLiteral(" cannot be used here.\r\rPlease use only characters of the "
+                                         "Western European Windows character set (Windows-1252)."),
+                    QStringLiteral("Das Zeichen ") + shown
+                        + QStringLiteral(" kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur "
+                                         "Zeichen des westeuropäischen Windows-Zeichensatzes (Windows-1252)."));
 }
 
 } // namespace korvelin

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace korvelin {
 
@@ -12,5 +15,13 @@ namespace korvelin {
 // All 256 byte values survive the round trip.
 QString fromAnsi(QByteArrayView bytes);
 QByteArray toAnsi(const QString &text);
+
+// The first character of the text that Windows-1252 has no byte for (toAnsi
+// would turn it into 0x1A), or nullopt when every character has one.
+std::optional<char32_t> firstCharacterOutsideAnsi(QStringView text);
+
+// Why such a character is refused, naming it and its code, in the user's
+// language: "The character "ł" (U+0142) cannot be used here. ..."
+QString characterOutsideAnsiText(char32_t character);
 
 } // namespace korvelin

@@ -10,11 +10,14 @@ namespace korvelin {
 // How a runAndWait went. errorText is the system's own text for the reason
 // the program could not be started ("No such file or directory"), empty
 // when it was started. stopped: the caller gave up waiting, and the program
-// was ended before it had finished.
+// was ended before it had finished. exitCode: what the program returned when
+// it ended by itself; -1 when it was ended by a signal, stopped, or could not
+// be waited for.
 struct ChildRun {
     bool started = false;
     QString errorText;
     bool stopped = false;
+    int exitCode = -1;
 };
 
 // Asked after each round of window messages during a wait; true ends the
@@ -27,7 +30,7 @@ using StopWaiting = std::function<bool()>;
 // messages, so windows repaint, timers fire and buttons work meanwhile. A
 // handler run from there may call runAndWait again; that inner run is waited
 // for first. When the program can no longer be waited for (someone else
-// collected it), the wait ends. The program's exit code is not looked at.
+// collected it), the wait ends.
 //
 // When stopWaiting says so, the program is asked to terminate, killed if it
 // has not ended after a short grace, and the run reports stopped. Programs

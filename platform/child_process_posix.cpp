@@ -46,8 +46,9 @@ int openProcessDescriptor(pid_t pid)
 
 enum class ChildState { Running, Ended, Lost };
 
-// Waits up to `ms` for the process to end; an ended process is collected.
-ChildState waitFor(pid_t pid, int processDescriptor, int ms)
+// Waits up to `ms` for the process to end; an ended process is collected
+// and its exit code, when it ended by itself, goes to *exitCode.
+ChildState waitFor(pid_t pid, int processDescriptor, int ms, int *exitCode = nullptr)
 {
     if (processDescriptor >= 0) {
         pollfd fd{processDescriptor, POLLIN, 0};
@@ -57,8 +58,11 @@ ChildState waitFor(pid_t pid, int processDescriptor, int ms)
     }
     int status = 0;
     const pid_t result = ::waitpid(pid, &status, WNOHANG);
-    if (result == pid)
+    if (result == pid) {
+        if (exitCode && WIFEXITED(status))
+            *exitCode = WEXITSTATUS(status);
         return ChildState::Ended;
+    }
     if (result == 0 || (result < 0 && errno == EINTR))
         return ChildState::Running;
     // ECHILD: collected elsewhere (SIGCHLD ignored, another reaper); there
@@ -133,7 +137,7 @@ ChildRun runAndWait(const QString &program, const QStringList &arguments,
     // started from the message handling below has nothing to trample on.
     const int processDescriptor = openProcessDescriptor(pid);
     ChildRun run{true, QString()};
-    while (waitFor(pid, processDescriptor, kWaitStepMs) == ChildState::Running) {
+    while (waitFor(pid, processDescriptor, kWaitStepMs, &run.exitCode) == ChildState::Running) {
         QCoreApplication::processEvents();
         if (stopWaiting && stopWaiting()) {
             stopChild(pid, processDescriptor);

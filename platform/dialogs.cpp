@@ -1,10 +1,26 @@
 #include "platform/dialogs.h"
 
-#include "platform/widget_dialogs.h"
+#include <cstdio>
 
 namespace korvelin {
 
 namespace {
+
+class StandardErrorDialogs : public Dialogs {
+public:
+    DialogButton messageBox(const QString &title, const QString &text, DialogIcon,
+                            const QList<DialogButton> &buttons) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title),
+                     qUtf8Printable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        return buttons.isEmpty() ? DialogButton::Ok : buttons.last();
+    }
+
+    std::optional<QString> inputBox(const QString &, const QString &, const QString &, int) override
+    {
+        return std::nullopt;
+    }
+};
 
 Dialogs *g_current = nullptr;
 
@@ -13,10 +29,15 @@ Dialogs *g_current = nullptr;
 Dialogs &dialogs()
 {
     if (!g_current) {
-        static WidgetDialogs widgetDialogs;
-        g_current = &widgetDialogs;
+        static StandardErrorDialogs standardError;
+        g_current = &standardError;
     }
     return *g_current;
+}
+
+void installDialogs(Dialogs &implementation)
+{
+    g_current = &implementation;
 }
 
 ScopedDialogs::ScopedDialogs(Dialogs &replacement) : m_previous(g_current)
@@ -27,6 +48,51 @@ ScopedDialogs::ScopedDialogs(Dialogs &replacement) : m_previous(g_current)
 ScopedDialogs::~ScopedDialogs()
 {
     g_current = m_previous;
+}
+
+namespace {
+
+bool onlyLineBreaksFrom(const QString &text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('\r') && text.at(i) != QLatin1Char('\n'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString screenful(const QString &text)
+{
+    QString shown;
+    int lines = 1;
+    int column = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool lineBreak = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        // CR LF is one line break; a pair of surrogates is one character.
+        const bool continues = (c == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r'))
+            || c.isLowSurrogate();
+        if (!continues) {
+            if (!lineBreak && column == kScreenColumns) {
+                if (lines == kScreenLines)
+                    return shown + QStringLiteral("...");
+                shown += QLatin1Char('\r');
+                ++lines;
+                column = 0;
+            } else if (lineBreak) {
+                if (lines == kScreenLines)
+                    return onlyLineBreaksFrom(text, i) ? shown : shown + QStringLiteral("...");
+                ++lines;
+                column = 0;
+            }
+            if (!lineBreak)
+                ++column;
+        }
+        shown += c;
+    }
+    return shown;
 }
 
 QString dialogButtonCaption(DialogButton button)

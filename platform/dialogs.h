@@ -32,8 +32,14 @@ public:
                                             int maxLength) = 0;
 };
 
-// The dialogs in use. Defaults to the widget implementation.
+// The dialogs in use: the ones installed last, else dialogs without windows
+// that write each box to standard error and answer as its close box would
+// (a process without windows has no one to ask).
 Dialogs &dialogs();
+
+// Makes these the dialogs in use for the rest of the process. The program
+// installs the widget dialogs once QApplication exists.
+void installDialogs(Dialogs &implementation);
 
 // Replaces the dialogs for the lifetime of the guard (tests).
 class ScopedDialogs {
@@ -64,6 +70,15 @@ DialogButton error(const QString &text,
 void plain(const QString &title, const QString &text);
 
 } // namespace dialog
+
+// At most a screenful of a text that comes from outside (a server's answer,
+// a peer's reason text): the first kScreenLines lines, a line longer than
+// kScreenColumns characters broken into several, and "..." where it was cut.
+// A box sized to a text of megabytes would take minutes to lay out and more
+// than the screen to show.
+QString screenful(const QString &text);
+inline constexpr int kScreenLines = 20;
+inline constexpr int kScreenColumns = 100;
 
 // Caption of a dialog-layer button ("OK", "&Abbrechen", "&Ja", ...).
 QString dialogButtonCaption(DialogButton button);

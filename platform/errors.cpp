@@ -18,7 +18,8 @@ QString errorBoxText(const QString &message)
 
 void showErrorBox(const QString &message)
 {
-    dialogs().messageBox(QStringLiteral("Korvelin"), errorBoxText(message),
+    // A peer's reason text can be as long as it likes.
+    dialogs().messageBox(QStringLiteral("Korvelin"), errorBoxText(screenful(message)),
                          DialogIcon::Error, {DialogButton::Ok});
 }
 

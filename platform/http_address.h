@@ -34,6 +34,16 @@ QByteArray resolveLocation(const Address &current, QByteArrayView location);
 // that they can stand in a request line without splitting or ending it.
 QByteArray escapeForRequestLine(QByteArrayView bytes);
 
+// A status page path as the user typed it (Windows-1252 bytes, relative to
+// the router), made fit for a URL as a browser of the Windows-1252 world
+// sends a typed address: every blank, control character, byte of 128 and
+// above and '"', '<', '>', '\\', '^', '`', '{', '|', '}' becomes "%XX"
+// (upper case); a "%" already there, "/", "?", "&", "=" and the rest stay (a
+// "#" and what follows is never sent). The stand-in capture and the
+// monitor's fetch both ask the router for the page this way, so the page the
+// wizard derived its markers from is the page the monitor reads.
+QByteArray percentEncodedPath(QByteArrayView statusPage);
+
 // The whole GET request for the address: request line with HTTP/1.0, then
 // Accept, User-Agent and Host (without port) in this order, then the blank
 // line. No other header line, no body.

@@ -6,10 +6,12 @@
 #include "platform/socket_error.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <mutex>
 
@@ -81,13 +83,21 @@ struct Connection::Curl {
 
     ~Curl()
     {
-        // Removing the handle closes the connection.
-        if (added)
-            curlApi().multi_remove_handle(multi, easy);
-        if (easy)
-            curlApi().easy_cleanup(easy);
+        close();
         if (multi)
             curlApi().multi_cleanup(multi);
+    }
+
+    // Removing the handle and cleaning it up closes the connection.
+    void close()
+    {
+        if (added)
+            curlApi().multi_remove_handle(multi, easy);
+        added = false;
+        if (easy)
+            curlApi().easy_cleanup(easy);
+        easy = nullptr;
+        socket = CURL_SOCKET_BAD;
     }
 
     long osError() const
@@ -144,6 +154,15 @@ Connection::Connection(QByteArrayView authority, Deadline deadline)
     if (remaining <= 0)
         failTimeLimit();
 
+    // Timers fire in any event loop of this thread, a modal box's too.
+    if (QCoreApplication::instance()) {
+        m_deadlineTimer = std::make_unique<QTimer>();
+        m_deadlineTimer->setSingleShot(true);
+        m_deadlineTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_deadlineTimer.get(), &QTimer::timeout, [this] { expire(); });
+        m_deadlineTimer->start(int(std::min<long>(remaining, std::numeric_limits<int>::max())));
+    }
+
     Curl &curl = *m_curl;
     curl.multi = curlApi().multi_init();
     curl.easy = curlApi().easy_init();
@@ -184,10 +203,29 @@ Connection::Connection(QByteArrayView authority, Deadline deadline)
             failTimeLimit();
         curlApi().multi_poll(curl.multi, nullptr, 0, int(std::min<long>(left, kStepMs)), nullptr);
         handleEvents();
+        if (m_expired)
+            failTimeLimit();
     }
 }
 
 Connection::~Connection() = default;
+
+void Connection::expire()
+{
+    if (m_expired)
+        return;
+    // An answer that came while a box kept us from reading it counts.
+    if (m_receiving && !m_answerComplete && m_curl->easy) {
+        try {
+            readAvailable();
+        } catch (const PlatformError &) {
+            // The time limit is what the request is told.
+        }
+    }
+    m_expired = true;
+    // The server sees the connection end now, not when the box is closed.
+    m_curl->close();
+}
 
 void Connection::send(QByteArrayView bytes)
 {
@@ -199,6 +237,8 @@ void Connection::send(QByteArrayView bytes)
                                                size_t(bytes.size() - sent), &count);
         if (result == CURLE_AGAIN) {
             m_curl->waitFor(CURL_WAIT_POLLOUT, m_deadline);
+            if (m_expired)
+                failTimeLimit();
             continue;
         }
         if (result != CURLE_OK)
@@ -209,27 +249,45 @@ void Connection::send(QByteArrayView bytes)
 
 QByteArray Connection::receiveAnswer()
 {
-    QByteArray answer;
-    std::optional<qsizetype> size;
+    m_receiving = true;
+    for (;;) {
+        if (m_expired) {
+            if (m_answerComplete)
+                return m_answer;
+            failTimeLimit();
+        }
+        if (readAvailable() == Received::Complete)
+            return m_answer;
+        m_curl->waitFor(CURL_WAIT_POLLIN, m_deadline);
+    }
+}
+
+Connection::Received Connection::readAvailable()
+{
     char buffer[16384];
     for (;;) {
         size_t count = 0;
         errno = 0;
-        const CURLcode result = curlApi().easy_recv(m_curl->easy, buffer, sizeof buffer, &count);
-        if (result == CURLE_AGAIN) {
-            m_curl->waitFor(CURL_WAIT_POLLIN, m_deadline);
-            continue;
-        }
+        const qsizetype room = kMaxAnswerSize - m_answer.size();
+        const CURLcode result = curlApi().easy_recv(m_curl->easy, buffer,
+                                                    size_t(std::min<qsizetype>(room, sizeof buffer)), &count);
+        if (result == CURLE_AGAIN)
+            return Received::More;
         if (result != CURLE_OK)
             failConnection(lastSocketError(ECONNRESET));
-        if (count == 0)
-            return answer; // closed by the server
-        answer.append(buffer, qsizetype(count));
-        if (!size && answer.size() - qsizetype(count) < kMaxHeaderSize)
-            size = answerSize(answer);
-        // A server may keep the connection open after a complete answer.
-        if ((size && answer.size() >= *size) || answer.size() >= kMaxAnswerSize)
-            return answer;
+        if (count == 0) {
+            m_answerComplete = true; // closed by the server
+            return Received::Complete;
+        }
+        m_answer.append(buffer, qsizetype(count));
+        if (!m_answerSize && m_answer.size() - qsizetype(count) < kMaxHeaderSize)
+            m_answerSize = answerSize(m_answer);
+        // A server may keep the connection open after a complete answer;
+        // what comes beyond the kept part is not read at all.
+        if ((m_answerSize && m_answer.size() >= *m_answerSize) || m_answer.size() >= kMaxAnswerSize) {
+            m_answerComplete = true;
+            return Received::Complete;
+        }
     }
 }
 

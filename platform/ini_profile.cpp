@@ -3,6 +3,7 @@
 #include "platform/ansi.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/ini_cache.h"
 #include "platform/ini_document.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
@@ -94,6 +95,16 @@ std::optional<QByteArray> readBytes(const QString &path)
     return std::nullopt;
 }
 
+// The file as it is on disk now, parsed once while it stays unchanged. A
+// file that cannot be read gives the defaults, as Windows does.
+std::shared_ptr<const IniDocument> currentDocument(const QString &path)
+{
+    std::shared_ptr<const IniDocument> document = ini_cache::current(path);
+    if (!document)
+        document = std::make_shared<const IniDocument>();
+    return document;
+}
+
 } // namespace
 
 IniProfile::IniProfile(QString fileName)
@@ -103,24 +114,23 @@ IniProfile::IniProfile(QString fileName)
 
 IniDocument IniProfile::load() const
 {
-    // A file that cannot be read gives the defaults, as Windows does.
-    return IniDocument(readBytes(m_path).value_or(QByteArray()));
+    return *currentDocument(m_path);
 }
 
 QList<QByteArray> IniProfile::sectionNames() const
 {
-    return load().sectionNames(kListBufferSize);
+    return currentDocument(m_path)->sectionNames(kListBufferSize);
 }
 
 QList<QByteArray> IniProfile::keyNames(QByteArrayView section) const
 {
-    return load().keyNames(section, kListBufferSize);
+    return currentDocument(m_path)->keyNames(section, kListBufferSize);
 }
 
 QByteArray IniProfile::readString(QByteArrayView section, QByteArrayView key,
                                   QByteArrayView defaultValue) const
 {
-    return load().readString(section, key, defaultValue, kValueBufferSize);
+    return currentDocument(m_path)->readString(section, key, defaultValue, kValueBufferSize);
 }
 
 void IniProfile::checkWritable(QByteArrayView section, QByteArrayView key,
@@ -137,7 +147,24 @@ void IniProfile::writeString(QByteArrayView section, QByteArrayView key, QByteAr
     const std::optional<QByteArray> bytes = readBytes(m_path);
     if (!bytes)
         throw cannotWrite(m_fileName);
-    if (!writeFileAtomically(m_path, IniDocument(*bytes).withString(section, key, value)))
+    const QByteArray written = IniDocument(*bytes).withString(section, key, value);
+    if (!writeFileAtomically(m_path, written))
+        throw cannotWrite(m_fileName);
+    ini_cache::written(m_path, written);
+}
+
+void IniProfile::writeStrings(QByteArrayView section,
+                              const QList<QPair<QByteArray, QByteArray>> &keysAndValues)
+{
+    for (const auto &[key, value] : keysAndValues)
+        checkWritable(section, key, value);
+    const std::optional<QByteArray> bytes = readBytes(m_path);
+    if (!bytes)
+        throw cannotWrite(m_fileName);
+    IniDocument document(*bytes);
+    for (const auto &[key, value] : keysAndValues)
+        document.writeString(section, key, value);
+    if (!writeFileAtomically(m_path, document.bytes()))
         throw cannotWrite(m_fileName);
 }
 
@@ -148,8 +175,11 @@ void IniProfile::eraseSection(QByteArrayView section)
         throw cannotWrite(m_fileName);
     // Without such a section the file is not touched at all.
     const std::optional<QByteArray> erased = IniDocument(*bytes).withoutSection(section);
-    if (erased && !writeFileAtomically(m_path, *erased))
+    if (!erased)
+        return;
+    if (!writeFileAtomically(m_path, *erased))
         throw cannotWrite(m_fileName);
+    ini_cache::written(m_path, *erased);
 }
 
 void IniProfile::apply(const IniChanges &changes)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 namespace korvelin {
@@ -35,8 +36,11 @@ private:
 // it touches, new keys go after the section's last key, new sections at the
 // end. Names and values are Windows-1252 bytes.
 //
-// Every call reads the file afresh (a change by another program is seen by
-// the next call) and every write is on disk when the call returns. A write
+// Every call sees the file as it is on disk at that moment (a change by
+// another program is seen by the next call), but an unchanged file is read
+// and parsed once: the parsed file is kept and checked against the file's
+// stamp with one stat per call (platform/ini_cache.h). Every write is on disk
+// when the call returns, and updates the kept copy. A write
 // goes to a sibling file that then replaces the old one, so the file is never
 // left half-written.
 //
@@ -67,6 +71,11 @@ public:
 
     void writeString(QByteArrayView section, QByteArrayView key,
                      QByteArrayView value);
+    // Several keys of one section in one replace of the file: every value is
+    // written, in order and as writeString would write it, or (a refusal, a
+    // failed write) none is.
+    void writeStrings(QByteArrayView section,
+                      const QList<QPair<QByteArray, QByteArray>> &keysAndValues);
     // Raises the refusal writeString would raise for these, writing nothing:
     // a caller with several values checks them all before the first write.
     void checkWritable(QByteArrayView section, QByteArrayView key,

@@ -1,22 +1,15 @@
 #include "platform/shell.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
-
 namespace korvelin {
 
 namespace {
 
-class DesktopShell : public Shell {
+class NoShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override
+    bool open(const QString &documentOrUrl) override
     {
-        // A path on disk opens as a document, anything else as an address.
-        const QUrl url = QFileInfo::exists(documentOrUrl)
-                             ? QUrl::fromLocalFile(documentOrUrl)
-                             : QUrl(documentOrUrl, QUrl::TolerantMode);
-        QDesktopServices::openUrl(url);
+        qWarning("Nothing here opens %s", qUtf8Printable(documentOrUrl));
+        return false;
     }
 };
 
@@ -27,10 +20,15 @@ Shell *g_current = nullptr;
 Shell &shell()
 {
     if (!g_current) {
-        static DesktopShell desktopShell;
-        g_current = &desktopShell;
+        static NoShell noShell;
+        g_current = &noShell;
     }
     return *g_current;
+}
+
+void installShell(Shell &implementation)
+{
+    g_current = &implementation;
 }
 
 ScopedShell::ScopedShell(Shell &replacement) : m_previous(g_current)

@@ -5,11 +5,6 @@
 #include <QDir>
 #include <QFile>
 
-static void initKorvelinResources()
-{
-    Q_INIT_RESOURCE(korvelin);
-}
-
 namespace korvelin::resources {
 
 namespace {
@@ -44,19 +39,6 @@ QIcon iconFromSvg(const QString &path, const QString &disabledPath = {},
 }
 
 } // namespace
-
-void init()
-{
-    initKorvelinResources();
-}
-
-QByteArray rawData(const QString &name)
-{
-    QFile file(QStringLiteral(":/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QIcon listImage(int index)
 {

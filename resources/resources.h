@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "resources/raw_data.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
@@ -10,14 +11,6 @@
 #include <utility>
 
 namespace korvelin::resources {
-
-// Registers the embedded resources. A static library's resources are dropped
-// by the linker unless someone calls this; main() and every test do.
-void init();
-
-// The raw-data resources, byte for byte: the default catalogue "INIFILE"
-// and the info document "INFO".
-QByteArray rawData(const QString &name);
 
 // The number of pictures in the router list's image list.
 inline constexpr int kListImageCount = 23;

@@ -23,6 +23,10 @@ grep -qx "Exec=$prefix/bin/korvelin" "$desktop" || fail "desktop entry does not 
 grep -qx "Icon=korvelin" "$desktop" || fail "desktop entry names no icon"
 [ -f "$home/.local/share/icons/hicolor/scalable/apps/korvelin.svg" ] || fail "icon missing"
 [ -x "$home/windows/tgwatch" ] || fail "stand-in monitor missing"
+[ -x "$prefix/bin/tgwatch" ] || fail "monitor missing under the prefix"
+unit="$prefix/share/systemd/user/tgwatch.service"
+[ -f "$unit" ] || fail "systemd user unit missing"
+grep -qx "ExecStart=$prefix/bin/tgwatch watch" "$unit" || fail "the unit does not start the installed monitor"
 
 # A monitor that is already there stays.
 printf 'the real monitor' > "$home/windows/tgwatch"

@@ -234,6 +234,30 @@ private slots:
                  QByteArray("[Trellgate]\r\nStatusSite=beta.htm\r\nBrand=Beta\r\n"));
     }
 
+    void bothSpellingsOfTheProfileNameFindOneFile()
+    {
+        Window w;
+        // "Tgwatch.ini" is there already; a second file differs only in case.
+        const QString other = w.env.windowsFile(QStringLiteral("TgWatch.ini"));
+        const QByteArray otherStart = "[Trellgate]\r\nBrand=Zweite\r\n";
+        TestEnvironment::writeFile(other, otherStart);
+
+        // The wizard, activation and the monitor each name it their way,
+        // and all of them, every time, take the same one.
+        const QString wizards = IniProfile(monitor::kWizardProfileName).path();
+        QCOMPARE(IniProfile(monitor::kProfileName).path(), wizards);
+        IniProfile(monitor::kWizardProfileName).writeString("Trellgate", "StatusSite", "eigen.htm");
+        w.activate(Direct);
+        QCOMPARE(IniProfile(monitor::kProfileName).readString("Trellgate", "StatusSite", ""),
+                 QByteArray("eigen.htm"));
+        QCOMPARE(IniProfile(monitor::kProfileName).readString("Trellgate", "Brand", ""),
+                 QByteArray("NIC"));
+        QCOMPARE(IniProfile(monitor::kWizardProfileName).path(), wizards);
+        // The other file is left as it was.
+        const QString untouched = wizards == other ? w.profilePath() : other;
+        QCOMPARE(TestEnvironment::readFile(untouched), wizards == other ? kProfileStart : otherStart);
+    }
+
     void nothingSelectedDoesNothing()
     {
         Window w;

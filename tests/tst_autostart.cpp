@@ -54,16 +54,16 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QByteArray>("exec");
-        QTest::newRow("plain") << "/usr/bin/tgwatch" << QByteArray("Exec=/usr/bin/tgwatch");
-        QTest::newRow("blank") << "/home/a b/tgwatch" << QByteArray("Exec=\"/home/a b/tgwatch\"");
-        QTest::newRow("percent (field codes)") << "/opt/100%/tgwatch" << QByteArray("Exec=/opt/100%%/tgwatch");
-        QTest::newRow("dollar and quote") << "/opt/$HOME/tg\"watch"
+        QTest::newRow("plain") << QStringLiteral("/usr/bin/tgwatch") << QByteArray("Exec=/usr/bin/tgwatch");
+        QTest::newRow("blank") << QStringLiteral("/home/a b/tgwatch") << QByteArray("Exec=\"/home/a b/tgwatch\"");
+        QTest::newRow("percent (field codes)") << QStringLiteral("/opt/100%/tgwatch") << QByteArray("Exec=/opt/100%%/tgwatch");
+        QTest::newRow("dollar and quote") << QStringLiteral("/opt/$HOME/tg\"watch")
                                           << QByteArray("Exec=\"/opt/\\\\$HOME/tg\\\\\"watch\"");
-        QTest::newRow("backslash") << "/opt/back\\slash/tgwatch"
+        QTest::newRow("backslash") << QStringLiteral("/opt/back\\slash/tgwatch")
                                    << QByteArray("Exec=\"/opt/back\\\\\\\\slash/tgwatch\"");
         QTest::newRow("umlaut") << QStringLiteral("/home/müller/tgwatch")
                                 << QStringLiteral("Exec=/home/müller/tgwatch").toUtf8();
-        QTest::newRow("line break") << "/opt/a\nExec=/bin/evil" << QByteArray();
+        QTest::newRow("line break") << QStringLiteral("/opt/a\nExec=/bin/evil") << QByteArray();
     }
 
     void execLineQuotesTheProgram()

@@ -437,8 +437,10 @@ private slots:
         QVERIFY(fileState(catalogue::path()) == before);
 
         // A new definition goes behind the old bytes, which stay as they are.
-        wizard::writeDefinition({"Before", "<", "Before0.0.0.0", "Before", "st.htm", "Neu", "Neu 1000",
-                                 "www.example.com", "", "xDSL"},
+        wizard::writeDefinition({QStringLiteral("Before"), QStringLiteral("<"), QStringLiteral("Before0.0.0.0"),
+                                 QStringLiteral("Before"), QStringLiteral("st.htm"), QStringLiteral("Neu"),
+                                 QStringLiteral("Neu 1000"), QStringLiteral("www.example.com"), QString(),
+                                 QStringLiteral("xDSL")},
                                 QDate(2002, 3, 5));
         QVERIFY(TestEnvironment::readFile(catalogue::path()).startsWith(bytes));
         form.MyLoadRouters();
@@ -622,15 +624,16 @@ private slots:
         w.edit(1)->setText(router.hostAndPort());
         w.edit(4)->setText(QStringLiteral("status.htm"));
         w.env.dialogs().answer(DialogButton::Ok);
-        w.env.dialogs().answer(DialogButton::Ok);
         w.wizard.BitBtn1Click();
 
-        QCOMPARE(router.requests().size(), 2);
+        // The monitor's exit code says it could not write the capture: the
+        // user learns it at once, before the online step.
+        QCOMPARE(router.requests().size(), 1);
         QCOMPARE(w.env.dialogs().shownTexts(),
-                 (QStringList{kOfflineWarning, kOnlineWarning,
-                              QStringLiteral("Datei %1 kann nicht geöffnet werden.")
-                                  .arg(w.env.windowsFile(monitor::kOfflineCapture))}));
-        QCOMPARE(w.env.dialogs().shown().last().title, QStringLiteral("Korvelin"));
+                 (QStringList{kOfflineWarning,
+                              QStringLiteral("The status page could not be captured.\r\r"
+                                             "The monitor could not write its capture file.")}));
+        QCOMPARE(w.env.dialogs().shown().last().title, QStringLiteral("Fehler"));
         QCOMPARE(w.markers(), QList<QByteArray>(4));
         QCOMPARE(w.page(), 0);
         QVERIFY(w.wizard.offlineText().isEmpty());

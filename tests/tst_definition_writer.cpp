@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+using namespace Qt::StringLiterals;
+
 using namespace korvelin;
 using namespace korvelin::testing;
 using namespace korvelin::wizard;
@@ -150,8 +152,8 @@ private slots:
         TestEnvironment env;
         TestEnvironment::writeFile(catalogue::path(), "[Alt]\r\nBrand=a\r\n");
         TWizard wizard;
-        const QStringList texts{"wanip:", "<", "wanip:0.0.0.0", "wanip:0.", "status.htm", "Eigen",
-                                "Eigenbau 1", "www.eigen.example"};
+        const QStringList texts{u"wanip:"_s, u"<"_s, u"wanip:0.0.0.0"_s, u"wanip:0."_s, u"status.htm"_s, u"Eigen"_s,
+                                u"Eigenbau 1"_s, u"www.eigen.example"_s};
         for (int i = 0; i < texts.size(); ++i)
             control<QLineEdit>(wizard, QStringLiteral("Edit%1").arg(5 + i))->setText(texts[i]);
         control<QComboBox>(wizard, QStringLiteral("ComboBox1"))->setCurrentIndex(3);

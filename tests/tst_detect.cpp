@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace korvelin;
 using namespace korvelin::testing;
 
@@ -93,7 +95,7 @@ private slots:
         QCOMPARE(IniProfile(QStringLiteral("TgWatch.ini")).readString("Trellgate", "StatusSite", ""), QByteArray("st.htm"));
         QCOMPARE(w.wizard->offlineText(), kOfflinePage);
         QCOMPARE(w.wizard->onlineText(), kOnlinePage);
-        QCOMPARE(w.markers(), (QStringList{"connected<br>wanip:", "<", "connected<br>wanip:0.0.0.0", "connecte"}));
+        QCOMPARE(w.markers(), (QStringList{u"connected<br>wanip:"_s, u"<"_s, u"connected<br>wanip:0.0.0.0"_s, u"connecte"_s}));
         QCOMPARE(w.page(), 1);
     }
 

@@ -69,11 +69,12 @@ private slots:
             QTest::keyClicks(edit(4), QStringLiteral("status.htm"));
             click(wizard, QStringLiteral("BitBtn1"));
             QCOMPARE(control<QTabWidget>(wizard, QStringLiteral("PageControl1"))->currentIndex(), 1);
-            // The markers keep what follows the last line break.
+            // "BeforeIP" and "NotOnlineCheck" keep what follows the last
+            // line end; "IsOnlineCheck" holds none and stays as cut.
             QCOMPARE(edit(5)->text(), QStringLiteral("<tr><td>WAN-IP-Adresse</td><td>"));
             QCOMPARE(edit(6)->text(), QStringLiteral("<"));
             QCOMPARE(edit(7)->text(), QStringLiteral("<tr><td>WAN-IP-Adresse</td><td>0.0.0.0"));
-            QCOMPARE(edit(8)->text(), QStringLiteral("<tr><td>"));
+            QCOMPARE(edit(8)->text(), QStringLiteral("</td></t"));
             QTest::keyClicks(edit(10), QStringLiteral("Testbox"));
             QTest::keyClicks(edit(11), QStringLiteral("Testbox 3000 (FW 1.0)"));
             QTest::keyClicks(edit(12), QStringLiteral("www.testbox.example"));
@@ -87,7 +88,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), before + 1, 5000);
         QCOMPARE(list->item(before)->text(), QStringLiteral("Testbox 3000 (FW 1.0)"));
         const IniProfile catalogueFile(catalogue::path());
-        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "IsDynamicCheck", ""), QByteArray("<tr><td>"));
+        QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "IsDynamicCheck", ""), QByteArray("</td></t"));
         QCOMPARE(catalogueFile.readString("Testbox 3000 (FW 1.0)", "Statussite", ""), QByteArray("status.htm"));
 
         // Selecting it offers the upload.

@@ -11,7 +11,9 @@
 #include "platform/http_address.h"
 #include "platform/http_answer.h"
 #include "platform/http_client.h"
+#include "platform/http_connection.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -262,8 +264,9 @@ private slots:
 
     void bodyOfManyPiecesIsKeptWhole()
     {
+        // Several reads' worth, within what is kept of an answer.
         QByteArray body;
-        for (int i = 0; body.size() < 1024 * 1024; ++i)
+        for (int i = 0; body.size() < http::Connection::kMaxAnswerSize - 100; ++i)
             body += QByteArray::number(i) + ' ';
         LocalHttpServer server;
         server.setHandler([body](const LocalHttpServer::Request &) {
@@ -273,6 +276,98 @@ private slots:
         const QByteArray received = client.get(urlOf(server, "/"));
         QCOMPARE(received.size(), body.size());
         QVERIFY(received == body);
+    }
+
+    void longAnswerKeepsItsFirstPart_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QByteArray body;
+        for (int i = 0; body.size() < 20 * 1024 * 1024; ++i)
+            body += QByteArray::number(i) + ' ';
+        QTest::newRow("20 MB with Content-Length")
+            << "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        QTest::newRow("20 MB until the server closes") << QByteArray("HTTP/1.0 200 OK\r\n\r\n");
+        QTest::newRow("no status line") << QByteArray();
+    }
+
+    void longAnswerKeepsItsFirstPart()
+    {
+        QFETCH(QByteArray, header);
+        QByteArray body;
+        for (int i = 0; body.size() < 20 * 1024 * 1024; ++i)
+            body += QByteArray::number(i) + ' ';
+        LocalHttpServer server;
+        server.setHandler([answer = header + body](const LocalHttpServer::Request &) { return answer; });
+        HttpClient client;
+        const QByteArray received = client.get(urlOf(server, "/"));
+        QCOMPARE(received.size(), http::Connection::kMaxAnswerSize - header.size());
+        QVERIFY(received == body.left(received.size()));
+    }
+
+    void timeLimitHoldsWhileABoxIsOpen()
+    {
+        LocalHttpServer silent;
+        silent.setHandler([](const LocalHttpServer::Request &) { return LocalHttpServer::kNoAnswer; });
+        HttpClient client;
+        client.setTimeLimit(1s);
+
+        // Once the server holds the request, a handler inside the wait opens
+        // a modal box (here its event loop) that the user leaves open far
+        // beyond the time limit.
+        bool boxWasOpen = false;
+        bool hungUpWhileOpen = false;
+        QTimer box;
+        connect(&box, &QTimer::timeout, this, [&] {
+            if (silent.requests().isEmpty())
+                return;
+            box.stop();
+            boxWasOpen = true;
+            QEventLoop modal;
+            QTimer watch;
+            connect(&watch, &QTimer::timeout, &modal, [&] {
+                if (silent.hangUps() > 0) {
+                    hungUpWhileOpen = true;
+                    modal.quit();
+                }
+            });
+            watch.start(20);
+            QTimer::singleShot(20000, &modal, &QEventLoop::quit);
+            modal.exec();
+        });
+        box.start(0);
+
+        QCOMPARE(failureOf(client, urlOf(silent, "/")), QStringLiteral("Connection timed out (Error #110)"));
+        QVERIFY(boxWasOpen);
+        // The connection ended at the time limit, while the box was open.
+        QVERIFY(hungUpWhileOpen);
+        QVERIFY(!client.isBusy());
+    }
+
+    void answerThatCameWhileABoxWasOpenCounts()
+    {
+        LocalHttpServer server;
+        server.setHandler([](const LocalHttpServer::Request &) {
+            return LocalHttpServer::answer(200, "OK", "angekommen");
+        });
+        HttpClient client;
+        client.setTimeLimit(1s);
+        // The box opens once the request is out, before the answer is read,
+        // and stays open past the time limit; the answer was complete long
+        // before.
+        bool boxWasOpen = false;
+        QTimer box;
+        connect(&box, &QTimer::timeout, this, [&] {
+            if (server.requests().isEmpty())
+                return;
+            box.stop();
+            boxWasOpen = true;
+            QEventLoop modal;
+            QTimer::singleShot(1500, &modal, &QEventLoop::quit);
+            modal.exec();
+        });
+        box.start(0);
+        QCOMPARE(failureOf(client, urlOf(server, "/")), QStringLiteral("<no failure, body \"angekommen\">"));
+        QVERIFY(boxWasOpen);
     }
 
     void completeAnswerEndsTheRequestWhileTheServerKeepsTheConnection()

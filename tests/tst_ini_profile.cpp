@@ -1,15 +1,22 @@
-// The INI service on real files: where a name leads, that every call reads
-// the file again, what lands on disk, and what a refused or failed write
-// leaves behind. The byte rules themselves are in tst_ini_document.cpp.
+// The INI service on real files: where a name leads, that every call sees the
+// file as it is on disk while an unchanged file is read once, what lands on
+// disk, and what a refused or failed write leaves behind. The byte rules
+// themselves are in tst_ini_document.cpp.
 #include "support/test_main.h"
 
 #include "platform/errors.h"
+#include "platform/file_stamp.h"
+#include "platform/ini_cache.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using korvelin::IniDocument;
 using korvelin::IniProfile;
@@ -36,6 +43,24 @@ QString errorOf(Call &&call)
 void makeReadOnly(const QString &path)
 {
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+// Until the file's last change lies a coarsest file-system tick back, a kept
+// copy is not trusted; the tests of the kept copy wait for that.
+void waitUntilSettled(const QString &path)
+{
+    const std::optional<korvelin::FileStamp> stamp = korvelin::fileStampOf(path);
+    QVERIFY(stamp);
+    const std::int64_t left = korvelin::settledAt(*stamp) - korvelin::wallClockNs();
+    if (left > 0)
+        QThread::usleep(static_cast<unsigned long>(left / 1000 + 10'000));
+}
+
+// Puts back the times of last access and last write that stat gave.
+void restoreTimes(const QString &path, const struct stat &before)
+{
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 const QByteArray kProfile("; Monitor\r\n"
@@ -106,6 +131,98 @@ private slots:
         QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("0"));
         // A loaded document is a snapshot.
         QCOMPARE(before.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+    }
+
+    void unchangedFileIsReadOnce()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        waitUntilSettled(path);
+        const IniProfile profile(path);
+
+        QCOMPARE(profile.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+        const quint64 reads = korvelin::ini_cache::diskReads();
+        QCOMPARE(profile.sectionNames(), (Names{"Trellgate", "Direct"}));
+        QCOMPARE(IniProfile(path).keyNames("trellgate"), (Names{"Brand", "Hint"}));
+        QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("1"));
+        QCOMPARE(profile.load().bytes(), kProfile);
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads);
+    }
+
+    // What another program may do to a file that the service has kept. Each
+    // change keeps the old size and times where it can: only the stamp's
+    // other parts tell it apart.
+    void changeByAnotherProgramIsSeen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("brand");
+        QTest::newRow("rewritten in place, same size, old times put back")
+            << QStringLiteral("in place") << QByteArray("Brno");
+        QTest::newRow("replaced, same size, old times put back")
+            << QStringLiteral("replaced") << QByteArray("Brno");
+        QTest::newRow("grown") << QStringLiteral("grown") << QByteArray("Arvo Lindqvist");
+        QTest::newRow("removed") << QStringLiteral("removed") << QByteArray("none");
+    }
+
+    void changeByAnotherProgramIsSeen()
+    {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, brand);
+
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        waitUntilSettled(path);
+        const IniProfile profile(path);
+        QCOMPARE(profile.readString("Trellgate", "Brand", "none"), QByteArray("Arvo"));
+
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QByteArray changed = kProfile;
+        changed.replace("Arvo", brand);
+        if (change == QLatin1String("in place")) {
+            TestEnvironment::writeFile(path, changed);
+            restoreTimes(path, before);
+        } else if (change == QLatin1String("replaced")) {
+            const QString sibling = path + QStringLiteral(".new");
+            TestEnvironment::writeFile(sibling, changed);
+            restoreTimes(sibling, before);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(sibling, path));
+        } else if (change == QLatin1String("grown")) {
+            TestEnvironment::writeFile(path, changed);
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
+        QCOMPARE(profile.readString("Trellgate", "Brand", "none"), brand);
+    }
+
+    // A rewrite in place within one tick of the file system's clock keeps
+    // size and times: only the bytes tell it apart, so they are read again
+    // for as long as the file changed too recently.
+    void fileChangedJustNowIsReadOnEveryCall()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        const IniProfile profile(path);
+        const quint64 reads = korvelin::ini_cache::diskReads();
+        QCOMPARE(profile.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+        QCOMPARE(profile.readString("Trellgate", "Brand", ""), QByteArray("Arvo"));
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads + 2);
+    }
+
+    void writeThroughTheServiceUpdatesTheKeptCopy()
+    {
+        const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        waitUntilSettled(path);
+        IniProfile profile(path);
+        QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("1"));
+
+        profile.writeString("Direct", "NoRouter", "0");
+        QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("0"));
+        profile.eraseSection("Direct");
+        QCOMPARE(profile.sectionNames(), Names{"Trellgate"});
+        QCOMPARE(profile.load().bytes(), TestEnvironment::readFile(path));
     }
 
     void writeCreatesMissingFile()

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using korvelin::DottedAddress;
+using korvelin::DottedAddressScanner;
 using korvelin::passesIntegerTest;
 using korvelin::scanDottedAddresses;
 using namespace korvelin::testing::scanner_model;
@@ -84,6 +86,8 @@ private slots:
 
     void scan_data();
     void scan();
+    void scanWithScannerUsedBefore_data() { scan_data(); }
+    void scanWithScannerUsedBefore();
     void scanMatchesModelOnRandomTexts_data();
     void scanMatchesModelOnRandomTexts();
     void scanMatchesModelWhenEntriesOccurFarAway_data();
@@ -172,7 +176,7 @@ void IpScannerTest::integerTestAgreesWithPatternOnShortPieces()
     }
     for (const QByteArray &piece : pieces) {
         if (passesIntegerTest(piece) != modelIntegerTest(piece))
-            QFAIL(qPrintable("disagreement on \"" + printable(piece) + '"'));
+            QFAIL(("disagreement on \"" + printable(piece) + '"').constData());
     }
 }
 
@@ -249,6 +253,26 @@ void IpScannerTest::scan()
     QFETCH(QList<QByteArray>, expected);
     QCOMPARE(scanDottedAddresses(text), expected);
     QCOMPARE(modelScan(text), expected);  // keeps the model honest
+}
+
+// A scanner keeps its buffers for the next scan; a big text with many entries
+// that only occur far away fills them before each row.
+void IpScannerTest::scanWithScannerUsedBefore()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<QByteArray>, expected);
+
+    static DottedAddressScanner scanner;
+    QRandomGenerator random(9);
+    const QByteArray before = repeatedFragmentsText(random, "0123456789....x> $-", 1 << 16, 50);
+    QVERIFY(scanner.scan(before).size() > 100);
+
+    QList<QByteArray> entries;
+    for (const DottedAddress &entry : scanner.scan(text))
+        entries.append(entry.in(text).toByteArray());
+    if (entries.isEmpty())
+        entries.append("Error");
+    QCOMPARE(entries, expected);
 }
 
 void IpScannerTest::scanMatchesModelOnRandomTexts_data()

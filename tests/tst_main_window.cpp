@@ -4,15 +4,17 @@
 #include "support/window_driver.h"
 
 #include "app/form1.h"
-#include "app/settings.h"
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
 #include "platform/registry.h"
+#include "platform/settings.h"
 #include "resources/resources.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 using namespace korvelin;
 using korvelin::testing::TestEnvironment;
@@ -37,11 +39,11 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QStringList>("expected");  // title, 1, 2, 3, 4, 5, Label1, Label4
         QTest::newRow("English") << 1 << QStringList{
-            "Routerselection for Trellgate-Monitor", "&Aktivate", "&Exit", "&Info", "&New",
-            "&Senden", "Please select your Router:", "Freeware"};
+            u"Routerselection for Trellgate-Monitor"_s, u"&Aktivate"_s, u"&Exit"_s, u"&Info"_s, u"&New"_s,
+            u"&Senden"_s, u"Please select your Router:"_s, u"Freeware"_s};
         QTest::newRow("German") << 49 << QStringList{
-            "Routerauswahl für Trellgate-Monitor", "&Aktivieren", "B&eenden", "&Info", "&Neu",
-            "&Senden", "Bitte wählen Sie Ihren Router aus:", "Freeware"};
+            u"Routerauswahl für Trellgate-Monitor"_s, u"&Aktivieren"_s, u"B&eenden"_s, u"&Info"_s, u"&Neu"_s,
+            u"&Senden"_s, u"Bitte wählen Sie Ihren Router aus:"_s, u"Freeware"_s};
     }
 
     void captionsFollowTheLanguage()
@@ -210,6 +212,47 @@ private slots:
         QTest::mouseClick(control<QLabel>(form, "Image1"), Qt::LeftButton);
         QCOMPARE(env.shell().opened, QStringList{settings::webLink()});
         QVERIFY(settings::webLink().contains(QStringLiteral("redir/prog.php4?url=http://")));
+    }
+
+    void nothingToOpenWithIsTold_data()
+    {
+        QTest::addColumn<bool>("info");  // Info, or else the web link
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // <path>: what was to be opened
+        QTest::newRow("Info, English") << true << 1 << QStringLiteral("Attention")
+            << QStringLiteral("No program could be started to open this file:\r\r<path>");
+        QTest::newRow("Info, German") << true << 49 << QStringLiteral("Achtung")
+            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Datei zu öffnen:\r\r<path>");
+        QTest::newRow("web link, English") << false << 44 << QStringLiteral("Attention")
+            << QStringLiteral("No program could be started to open this web address:\r\r<path>");
+        QTest::newRow("web link, German") << false << 41 << QStringLiteral("Achtung")
+            << QStringLiteral("Es konnte kein Programm gestartet werden, um diese Webadresse zu öffnen:\r\r<path>");
+    }
+
+    void nothingToOpenWithIsTold()
+    {
+        QFETCH(bool, info);
+        QFETCH(int, country);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TestEnvironment env;
+        ScopedLangCountry language(country);
+        TForm1 form;
+        env.shell().canOpen = false;
+        if (info)
+            QTest::mouseClick(control<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
+        else
+            QTest::mouseClick(control<QLabel>(form, "Image1"), Qt::LeftButton);
+        const QString opened = info ? catalogue::infoPath() : settings::webLink();
+        QCOMPARE(env.shell().opened, QStringList{opened});
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        const auto box = env.dialogs().shown().first();
+        QCOMPARE(box.title, title);
+        QCOMPARE(box.text, QString(text).replace(QStringLiteral("<path>"), opened));
+        QCOMPARE(box.icon, DialogIcon::Information);
+        // Info still wrote the document, which the user may open by hand.
+        QCOMPARE(QFile::exists(catalogue::infoPath()), info);
     }
 
     void exitClosesTheWindow()

@@ -141,8 +141,8 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("addressCaption");
-        QTest::newRow("English") << 1 << "online" << "WAN address:";
-        QTest::newRow("German") << 49 << "online" << "WAN-Adresse:";
+        QTest::newRow("English") << 1 << QStringLiteral("online") << QStringLiteral("WAN address:");
+        QTest::newRow("German") << 49 << QStringLiteral("online") << QStringLiteral("WAN-Adresse:");
     }
 
     void statusWindowShowsTheLineAndItsDay()
@@ -233,8 +233,8 @@ private slots:
     {
         QTest::addColumn<bool>("closingQuits");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("with a tray: the window hides") << false << "&Close";
-        QTest::newRow("without a tray: the monitor ends") << true << "&Quit";
+        QTest::newRow("with a tray: the window hides") << false << QStringLiteral("&Close");
+        QTest::newRow("without a tray: the monitor ends") << true << QStringLiteral("&Quit");
     }
 
     void closingHidesOrQuits()
@@ -273,34 +273,34 @@ private slots:
         const QString seit = online.status.since.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 
         QTest::newRow("before the first poll") << 1 << MonitorView() << english << false << false
-                                               << LineLook::Unknown << "Trellgate - Monitor\nchecking...";
+                                               << LineLook::Unknown << QStringLiteral("Trellgate - Monitor\nchecking...");
         QTest::newRow("online, both commands") << 1 << online << english << true << true << LineLook::Online
-                                               << "Trellgate - Monitor\nonline 203.0.113.9\nsince " + since;
+                                               << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
         QTest::newRow("German") << 49 << online << german << true << true << LineLook::Online
-                                << "Trellgate - Monitor\nonline 203.0.113.9\nseit " + seit;
+                                << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nseit ") + seit;
         MonitorView noConnect = online;
         noConnect.canConnect = false;
         QTest::newRow("connect is none") << 1 << noConnect << english << false << true << LineLook::Online
-                                         << "Trellgate - Monitor\nonline 203.0.113.9\nsince " + since;
+                                         << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
         MonitorView running = online;
         running.commandRunning = true;
         QTest::newRow("a command runs") << 1 << running << english << false << false << LineLook::Online
-                                        << "Trellgate - Monitor\nonline 203.0.113.9\nsince " + since;
+                                        << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
         MonitorView offline = online;
         offline.status.state = LineState::Offline;
         offline.status.address.clear();
         offline.canDisconnect = false;
         QTest::newRow("offline, disconnect is none") << 1 << offline << english << true << false << LineLook::Offline
-                                                     << "Trellgate - Monitor\noffline\nsince " + since;
+                                                     << QStringLiteral("Trellgate - Monitor\noffline\nsince ") + since;
         MonitorView unreachable = offline;
         unreachable.status.state = LineState::RouterUnreachable;
         QTest::newRow("router unreachable") << 49 << unreachable << german << true << false << LineLook::Unreachable
-                                            << "Trellgate - Monitor\nRouter nicht erreichbar\nseit " + seit;
+                                            << QStringLiteral("Trellgate - Monitor\nRouter nicht erreichbar\nseit ") + seit;
         MonitorView unknown = offline;
         unknown.status.state = LineState::NoDefinition;
         unknown.canConnect = false;
         QTest::newRow("no definition") << 1 << unknown << english << false << false << LineLook::Unknown
-                                       << "Trellgate - Monitor\nno router definition active\nsince " + since;
+                                       << QStringLiteral("Trellgate - Monitor\nno router definition active\nsince ") + since;
     }
 
     void trayMenu()
@@ -414,6 +414,9 @@ private slots:
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+        QTemporaryDir own;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.path());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), own.path());
         QProcess tgwatch;
         tgwatch.setProcessEnvironment(environment);
         tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"), QStringList());
@@ -422,14 +425,24 @@ private slots:
         QCOMPARE(tgwatch.exitCode(), 2);
         const QByteArray err = tgwatch.readAllStandardError();
         QVERIFY2(err.contains("\"tgwatch watch\""), err.constData());
+
+        // The modes without windows never start the window system: with a
+        // platform that cannot load, status still answers.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        tgwatch.setProcessEnvironment(environment);
+        tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"),
+                      {QStringLiteral("status")});
+        QVERIFY(tgwatch.waitForFinished(30000));
+        QCOMPARE(tgwatch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tgwatch.exitCode(), 7);  // no definition active
     }
 
     void secondStartTellsTheUser_data()
     {
         QTest::addColumn<int>("country");
         QTest::addColumn<QString>("text");
-        QTest::newRow("English") << 1 << "A Trellgate-Monitor already runs for this user.";
-        QTest::newRow("German") << 43 << "Für diesen Benutzer läuft bereits ein Trellgate-Monitor.";
+        QTest::newRow("English") << 1 << QStringLiteral("A Trellgate-Monitor already runs for this user.");
+        QTest::newRow("German") << 43 << QStringLiteral("Für diesen Benutzer läuft bereits ein Trellgate-Monitor.");
     }
 
     void secondStartTellsTheUser()

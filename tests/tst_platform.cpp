@@ -9,9 +9,13 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace korvelin;
 using korvelin::testing::TestEnvironment;
@@ -144,16 +148,84 @@ private slots:
         QVERIFY(QFileInfo(dir).isDir());
     }
 
-    void runningMonitorIsFoundByItsExecutable()
+    // The running check on a process table of the test's own: which
+    // processes count as a monitor of this user.
+    void runningCheck_data()
+    {
+        QTest::addColumn<QString>("executable");  // where "exe" points; empty: hidden
+        QTest::addColumn<QByteArray>("command");  // "comm"
+        QTest::addColumn<QByteArray>("arguments"); // "cmdline", "|" ending each
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<bool>("counts");
+        const QByteArray none;
+        QTest::newRow("monitor of this user") << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch")
+                                              << QByteArray("tgwatch|watch|") << false << true;
+        QTest::newRow("removed binary") << QStringLiteral("/opt/k/tgwatch (deleted)") << QByteArray("tgwatch") << none
+                                        << false << true;
+        QTest::newRow("another program") << QStringLiteral("/usr/bin/sleep") << QByteArray("sleep")
+                                         << QByteArray("sleep|30|") << false << false;
+        QTest::newRow("a name that only begins alike") << QStringLiteral("/usr/bin/tgwatc") << QByteArray("tgwatc")
+                                                       << none << false << false;
+        QTest::newRow("a longer name") << QStringLiteral("/usr/bin/tgwatchdog") << QByteArray("tgwatchdog") << none
+                                       << false << false;
+        QTest::newRow("monitor of another user") << QStringLiteral("/usr/local/bin/tgwatch") << QByteArray("tgwatch")
+                                                 << none << true << false;
+        QTest::newRow("Windows monitor under Wine") << QStringLiteral("/usr/lib/wine/wine64-preloader")
+                                                    << QByteArray("tgwatch.exe")
+                                                    << QByteArray("C:\\windows\\tgwatch.exe|") << false << true;
+        QTest::newRow("Wine, by its argument only") << QStringLiteral("/usr/lib/wine/wine-preloader")
+                                                    << QByteArray("wine-preloader")
+                                                    << QByteArray("C:\\WINDOWS\\TgWatch.EXE|") << false << true;
+        QTest::newRow("Windows monitor of another user") << QStringLiteral("/usr/lib/wine/wine64-preloader")
+                                                         << QByteArray("tgwatch.exe")
+                                                         << QByteArray("C:\\windows\\tgwatch.exe|") << true << false;
+        QTest::newRow("another Windows program") << QStringLiteral("/usr/lib/wine/wine64-preloader")
+                                                 << QByteArray("notepad.exe")
+                                                 << QByteArray("C:\\windows\\notepad.exe|") << false << false;
+        QTest::newRow("executable hidden, command name") << QString() << QByteArray("tgwatch") << none << false << true;
+    }
+
+    void runningCheck()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, arguments);
+        QFETCH(bool, otherUser);
+        QFETCH(bool, counts);
+        QTemporaryDir table;
+        // Noise every table has: entries that are no process, and a process
+        // gone while the table is read.
+        QDir(table.path()).mkpath(QStringLiteral("self"));
+        QDir(table.path()).mkpath(QStringLiteral("99999"));
+        const QString entry = table.filePath(QStringLiteral("4711"));
+        QVERIFY(QDir().mkpath(entry));
+        if (!executable.isEmpty())
+            QVERIFY(QFile::link(executable, entry + QStringLiteral("/exe")));
+        TestEnvironment::writeFile(entry + QStringLiteral("/comm"), command + '\n');
+        TestEnvironment::writeFile(entry + QStringLiteral("/cmdline"), QByteArray(arguments).replace('|', '\0'));
+        if (otherUser && ::chown(QFile::encodeName(entry).constData(), ::geteuid() + 4242, ::getegid()) != 0)
+            QSKIP("cannot give the entry to another user (not root)");
+        ScopedProcessTableRoot root(table.path());
+        QCOMPARE(isExecutableRunning(monitor::kExecutableName), counts);
+    }
+
+    // The real process table, narrowed to one process: a copy of a program
+    // under the monitor's name is found while it runs and not once it ended.
+    void runningCheckOnARealProcess()
     {
         QTemporaryDir dir;
         const QString fake = dir.filePath(monitor::kExecutableName);
         QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), fake));
-        QVERIFY(!isExecutableRunning(monitor::kExecutableName));
-
         QProcess process;
         process.start(fake, {QStringLiteral("30")});
         QVERIFY(process.waitForStarted());
+        // Anywhere on the machine: this one at least.
+        QVERIFY(isExecutableRunning(monitor::kExecutableName));
+
+        QTemporaryDir table;
+        const QString pid = QString::number(process.processId());
+        QVERIFY(QFile::link(QStringLiteral("/proc/") + pid, table.filePath(pid)));
+        ScopedProcessTableRoot root(table.path());
         QVERIFY(isExecutableRunning(monitor::kExecutableName));
         QVERIFY(!isExecutableRunning(QStringLiteral("tgwatc")));
         // An update that removes the file under the running monitor.

@@ -8,7 +8,7 @@
 #include "lang/lang.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
-#include "resources/resources.h"
+#include "resources/raw_data.h"
 
 using namespace korvelin;
 using korvelin::testing::TestEnvironment;

@@ -10,6 +10,8 @@
 #include "platform/ansi.h"
 #include "platform/ini_profile.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace korvelin;
 using korvelin::testing::control;
 using korvelin::testing::TestEnvironment;
@@ -143,8 +145,8 @@ private slots:
         TForm1 form;
         QListWidget *list = listOf(form);
         QCOMPARE(captionsOf(list),
-                 (QStringList{"ZEK-Trellgate (Standart)", "Direkte Verbindung ohne Router",
-                              "ZEK-Trellgate (Standart)"}));
+                 (QStringList{u"ZEK-Trellgate (Standart)"_s, u"Direkte Verbindung ohne Router"_s,
+                              u"ZEK-Trellgate (Standart)"_s}));
         QCOMPARE(imageOf(list, 2), 0);
     }
 

@@ -341,6 +341,17 @@ private slots:
         // part of the address: it is neither fetched nor shown.
         QTest::newRow("password holding @")
             << "admin:<password>@x@<server>" << QByteArray() << 0 << QByteArray("\"@\"");
+        // Without its "@" the value is all address: what follows the ":"
+        // is no port and may be the password.
+        QTest::newRow("credentials without @")
+            << "admin:<password>" << QByteArray() << 0 << QByteArray("not a host");
+        QTest::newRow("credentials and address without @")
+            << "admin:<password><server>" << QByteArray() << 0 << QByteArray("not a host");
+        QTest::newRow("cut off inside the header")
+            << "admin:<password>@<server>" << QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/ht") << 1
+            << QByteArray("inside its header");
+        QTest::newRow("cut off after the status line")
+            << "<server>" << QByteArray("HTTP/1.0 200 OK\r\n") << 1 << QByteArray("inside its header");
     }
 
     void failedFetchLeavesTheHeaderLinesOnly()

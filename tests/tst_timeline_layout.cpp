@@ -77,32 +77,32 @@ private slots:
         QTest::addColumn<QString>("history");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no history") << QString() << QString();
-        QTest::newRow("known since before the range") << "-300 online 203.0.113.9" << "0-240 online";
-        QTest::newRow("no data before the first entry") << "360 offline" << "60-240 offline";
-        QTest::newRow("an outage") << "-300 online 203.0.113.9; 360 offline; 540 online 203.0.113.9"
-                                   << "0-60 online; 60-90 offline; 90-240 online";
-        QTest::newRow("a new address is one band") << "-300 online 203.0.113.9; 360 online 198.51.100.4"
-                                                   << "0-240 online";
+        QTest::newRow("known since before the range") << QStringLiteral("-300 online 203.0.113.9") << QStringLiteral("0-240 online");
+        QTest::newRow("no data before the first entry") << QStringLiteral("360 offline") << QStringLiteral("60-240 offline");
+        QTest::newRow("an outage") << QStringLiteral("-300 online 203.0.113.9; 360 offline; 540 online 203.0.113.9")
+                                   << QStringLiteral("0-60 online; 60-90 offline; 90-240 online");
+        QTest::newRow("a new address is one band") << QStringLiteral("-300 online 203.0.113.9; 360 online 198.51.100.4")
+                                                   << QStringLiteral("0-240 online");
         QTest::newRow("failed dialling and a lost peer count as offline")
-            << "120 offline; 180 error; 240 unreachable-by-page" << "20-240 offline";
-        QTest::newRow("router unreachable") << "-60 online 203.0.113.9; 720 unreachable"
-                                            << "0-120 online; 120-240 unreachable";
-        QTest::newRow("dialling and no definition are unknown") << "0 dialing; 60 no-definition; 120 online 203.0.113.9"
-                                                                << "0-20 unknown; 20-240 online";
+            << QStringLiteral("120 offline; 180 error; 240 unreachable-by-page") << QStringLiteral("20-240 offline");
+        QTest::newRow("router unreachable") << QStringLiteral("-60 online 203.0.113.9; 720 unreachable")
+                                            << QStringLiteral("0-120 online; 120-240 unreachable");
+        QTest::newRow("dialling and no definition are unknown") << QStringLiteral("0 dialing; 60 no-definition; 120 online 203.0.113.9")
+                                                                << QStringLiteral("0-20 unknown; 20-240 online");
         QTest::newRow("only the last entry before the start counts")
-            << "-600 offline; -120 online 203.0.113.9" << "0-240 online";
+            << QStringLiteral("-600 offline; -120 online 203.0.113.9") << QStringLiteral("0-240 online");
         QTest::newRow("a ten-second outage keeps one pixel")
-            << "-60 online 203.0.113.9; 360 offline; 21610s online 203.0.113.9"
-            << "0-60 online; 60-61 offline; 61-240 online";
+            << QStringLiteral("-60 online 203.0.113.9; 360 offline; 21610s online 203.0.113.9")
+            << QStringLiteral("0-60 online; 60-61 offline; 61-240 online");
         QTest::newRow("a short outage at the end takes the last pixel")
-            << "-60 online 203.0.113.9; 86390s offline" << "0-239 online; 239-240 offline";
+            << QStringLiteral("-60 online 203.0.113.9; 86390s offline") << QStringLiteral("0-239 online; 239-240 offline");
         QTest::newRow("a short online spell may vanish")
-            << "-60 offline; 360 online 203.0.113.9; 21610s offline" << "0-240 offline";
+            << QStringLiteral("-60 offline; 360 online 203.0.113.9; 21610s offline") << QStringLiteral("0-240 offline");
         QTest::newRow("entries after the end are left out (clock set back)")
-            << "-60 online 203.0.113.9; 1500 offline" << "0-240 online";
+            << QStringLiteral("-60 online 203.0.113.9; 1500 offline") << QStringLiteral("0-240 online");
         QTest::newRow("entries out of order are sorted")
-            << "540 online 203.0.113.9; 360 offline; -300 online 203.0.113.9"
-            << "0-60 online; 60-90 offline; 90-240 online";
+            << QStringLiteral("540 online 203.0.113.9; 360 offline; -300 online 203.0.113.9")
+            << QStringLiteral("0-60 online; 60-90 offline; 90-240 online");
     }
 
     void bands()
@@ -117,19 +117,18 @@ private slots:
     {
         QTest::addColumn<QString>("history");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("address held since before the range") << "-300 online 203.0.113.9" << QString();
+        QTest::newRow("address held since before the range") << QStringLiteral("-300 online 203.0.113.9") << QString();
         QTest::newRow("a new address after an outage")
-            << "-300 online 203.0.113.9; 360 offline; 420 online 198.51.100.4" << "70 198.51.100.4";
+            << QStringLiteral("-300 online 203.0.113.9; 360 offline; 420 online 198.51.100.4") << QStringLiteral("70 198.51.100.4");
         QTest::newRow("the same address after an outage")
-            << "-300 online 203.0.113.9; 360 offline; 420 online 203.0.113.9" << QString();
-        QTest::newRow("a new address while online") << "-300 online 203.0.113.9; 360 online 198.51.100.4"
-                                                     << "60 198.51.100.4";
-        QTest::newRow("the first address seen") << "-300 offline; 180 online 203.0.113.9" << "30 203.0.113.9";
+            << QStringLiteral("-300 online 203.0.113.9; 360 offline; 420 online 203.0.113.9") << QString();
+        QTest::newRow("a new address while online") << QStringLiteral("-300 online 203.0.113.9; 360 online 198.51.100.4")
+                                                     << QStringLiteral("60 198.51.100.4");
+        QTest::newRow("the first address seen") << QStringLiteral("-300 offline; 180 online 203.0.113.9") << QStringLiteral("30 203.0.113.9");
         QTest::newRow("an address known from before the range's first state")
-            << "-600 online 203.0.113.9; -120 offline; 180 online 203.0.113.9" << QString();
-        QTest::newRow("two changes") << "1 online 203.0.113.9; 600 offline; 660 online 198.51.100.4; "
-                                        "1200 online 192.0.2.77"
-                                     << "0 203.0.113.9; 110 198.51.100.4; 200 192.0.2.77";
+            << QStringLiteral("-600 online 203.0.113.9; -120 offline; 180 online 203.0.113.9") << QString();
+        QTest::newRow("two changes") << QStringLiteral("1 online 203.0.113.9; 600 offline; 660 online 198.51.100.4; 1200 online 192.0.2.77")
+                                     << QStringLiteral("0 203.0.113.9; 110 198.51.100.4; 200 192.0.2.77");
     }
 
     void addressMarks()
@@ -149,17 +148,17 @@ private slots:
         QTest::addColumn<QString>("firstTicks");  // x:hour, * labelled
         QTest::addColumn<int>("labelled");
         QTest::newRow("10 px an hour: every third labelled")
-            << kFrom << 240 << QByteArray("UTC") << 25 << "0:12*; 10:13; 20:14; 30:15*" << 9;
+            << kFrom << 240 << QByteArray("UTC") << 25 << QStringLiteral("0:12*; 10:13; 20:14; 30:15*") << 9;
         QTest::newRow("40 px an hour: every hour labelled")
-            << kFrom << 960 << QByteArray("UTC") << 25 << "0:12*; 40:13*; 80:14*; 120:15*" << 25;
+            << kFrom << 960 << QByteArray("UTC") << 25 << QStringLiteral("0:12*; 40:13*; 80:14*; 120:15*") << 25;
         QTest::newRow("narrow: every twelfth")
-            << kFrom << 48 << QByteArray("UTC") << 25 << "0:12*; 2:13; 4:14; 6:15" << 3;
+            << kFrom << 48 << QByteArray("UTC") << 25 << QStringLiteral("0:12*; 2:13; 4:14; 6:15") << 3;
         QTest::newRow("half-hour zone")
-            << kFrom << 240 << QByteArray("Asia/Kolkata") << 24 << "5:18*; 15:19; 25:20; 35:21*" << 8;
+            << kFrom << 240 << QByteArray("Asia/Kolkata") << 24 << QStringLiteral("5:18*; 15:19; 25:20; 35:21*") << 8;
         // The clocks go back at 01:00 UTC: 02:00 comes twice, 25 ticks.
         QTest::newRow("a day with 25 hours")
             << QDateTime(QDate(2026, 10, 24), QTime(12, 0), QTimeZone::utc()) << 240 << QByteArray("Europe/Berlin")
-            << 25 << "0:14; 10:15*; 20:16; 30:17" << 8;
+            << 25 << QStringLiteral("0:14; 10:15*; 20:16; 30:17") << 8;
     }
 
     void hourTicks()
@@ -210,10 +209,10 @@ private slots:
         QTest::addColumn<QString>("history");
         QTest::addColumn<QString>("current");
         QTest::addColumn<int>("count");
-        QTest::newRow("file ends with it") << "-60 offline; 60 online 203.0.113.9" << "60 online 203.0.113.9" << 2;
-        QTest::newRow("file could not be written") << "-60 offline" << "60 online 203.0.113.9" << 2;
-        QTest::newRow("a new address") << "60 online 203.0.113.9" << "120 online 198.51.100.4" << 2;
-        QTest::newRow("empty file") << QString() << "60 unreachable" << 1;
+        QTest::newRow("file ends with it") << QStringLiteral("-60 offline; 60 online 203.0.113.9") << QStringLiteral("60 online 203.0.113.9") << 2;
+        QTest::newRow("file could not be written") << QStringLiteral("-60 offline") << QStringLiteral("60 online 203.0.113.9") << 2;
+        QTest::newRow("a new address") << QStringLiteral("60 online 203.0.113.9") << QStringLiteral("120 online 198.51.100.4") << 2;
+        QTest::newRow("empty file") << QString() << QStringLiteral("60 unreachable") << 1;
     }
 
     void currentStateJoinsTheHistory()

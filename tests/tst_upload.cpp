@@ -17,6 +17,8 @@
 #include "upload/http_encode.h"
 #include "upload/upload_text.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -200,25 +202,64 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("user@example.com") << true;
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("no @") << QStringLiteral("user.example.com") << false;
-        QTest::newRow(". before @, . after @ too") << QStringLiteral("first.last@example.com") << false;
+        QTest::newRow(". before @, . after @ too") << QStringLiteral("jane.doe@example.org") << true;
+        QTest::newRow(". only before @") << QStringLiteral("jane.doe@localhost") << false;
         QTest::newRow("no . after @") << QStringLiteral("user@localhost") << false;
         QTest::newRow("no . at all") << QStringLiteral("@") << false;
-        QTest::newRow("leading @ with a later .") << QStringLiteral("@b.c") << true;
+        QTest::newRow("nothing before @") << QStringLiteral("@b.c") << false;
         QTest::newRow(". right after @") << QStringLiteral("a@.") << true;
-        QTest::newRow("second @ does not count") << QStringLiteral("a@b@c.d") << true;
+        QTest::newRow("two @") << QStringLiteral("a@b@c.d") << false;
         QTest::newRow("blank only") << QStringLiteral(" ") << false;
+        QTest::newRow("blank before @ is text") << QStringLiteral(" @b.c") << true;
     }
 
     void addressCheck()
     {
         QFETCH(QString, address);
         QFETCH(bool, accepted);
+        ScopedLangCountry english(1);
         Upload u;
         u.send(QStringLiteral("Test 1"), address);
         QCOMPARE(u.server.requests().size(), accepted ? 1 : 0);
-        // A refused address ends silently: the input box is all there was.
-        QCOMPARE(u.shown().size(), accepted ? 2 : 1);
+        // Either the answer or why the address was refused.
+        QCOMPARE(u.shown().size(), 2);
         QCOMPARE(u.shown().first().kind, ShownDialog::Input);
+        QCOMPARE(u.shown().last().icon, DialogIcon::Information);
+        QCOMPARE(u.shown().last().text.contains(QStringLiteral("not an e-mail address")), !accepted);
+    }
+
+    void refusedAddressIsExplained_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << 1 << QStringLiteral("jane@localhost") << kEnglishTitle
+            << QStringLiteral("\"jane@localhost\" is not an e-mail address.\r\rPlease enter an address like name@example.com.");
+        QTest::newRow("German") << 49 << QStringLiteral("jane@localhost") << kGermanTitle
+            << QStringLiteral("\"jane@localhost\" ist keine E-Mail-Adresse.\r\rBitte geben Sie eine Adresse wie name@example.com ein.");
+        QTest::newRow("character without a byte, English") << 1 << QStringLiteral("łukasz@example.pl") << kEnglishTitle
+            << QStringLiteral("The character \"ł\" (U+0142) cannot be used here.\r\rPlease use only characters of the "
+                              "Western European Windows character set (Windows-1252).");
+        QTest::newRow("character without a byte, German") << 352 << QStringLiteral("anna@exämple.de ☺") << kGermanTitle
+            << QStringLiteral("Das Zeichen \"☺\" (U+263A) kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur "
+                              "Zeichen des westeuropäischen Windows-Zeichensatzes (Windows-1252).");
+    }
+
+    void refusedAddressIsExplained()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, address);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        ScopedLangCountry language(country);
+        Upload u;
+        u.send(QStringLiteral("Test 1"), address);
+        QVERIFY(u.server.requests().isEmpty());
+        QCOMPARE(u.shown().size(), 2);
+        QCOMPARE(u.shown().last().title, title);
+        QCOMPARE(u.shown().last().text, text);
+        QCOMPARE(u.shown().last().icon, DialogIcon::Information);
     }
 
     void cancelSendsNothing()
@@ -317,6 +358,43 @@ private slots:
         QCOMPARE(box.buttons, QList<DialogButton>{DialogButton::Ok});
     }
 
+    void largeAnswerShowsAScreenful_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("body");  // what the answer begins with
+        QByteArray oneLine(20 * 1024 * 1024, 'x');
+        QByteArray lines;
+        for (int i = 0; lines.size() < 20 * 1024 * 1024; ++i)
+            lines += "Zeile " + QByteArray::number(i) + "\r\n";
+        QTest::newRow("20 MB in one line") << LocalHttpServer::answer(200, "OK", oneLine) << oneLine.left(200);
+        QTest::newRow("20 MB of lines, until the server closes")
+            << "HTTP/1.0 200 OK\r\n\r\n" + lines << lines.left(200);
+        const QByteArray reason(5 * 1024 * 1024, 'r');
+        QTest::newRow("5 MB reason") << "HTTP/1.0 500 " + reason + "\r\n\r\n" << reason.left(200);
+    }
+
+    void largeAnswerShowsAScreenful()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, body);
+        ScopedLangCountry english(1);
+        Upload u;
+        u.answerWith(answer);
+        u.send(QStringLiteral("Test 1"), QStringLiteral("a@b.de"));
+        QCOMPARE(u.shown().size(), 2);
+        const QString shown = u.shown().last().text;
+        // The beginning of the answer (line breaks aside), cut to what fits
+        // on a screen.
+        const auto withoutBreaks = [](QString text) {
+            return text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        };
+        QVERIFY2(withoutBreaks(shown).contains(withoutBreaks(QString::fromLatin1(body)).left(150)),
+                 qPrintable(shown.left(300)));
+        QVERIFY2(shown.size() < (kScreenLines + 1) * (kScreenColumns + 40), qPrintable(QString::number(shown.size())));
+        QVERIFY(shown.count(QLatin1Char('\r')) < kScreenLines + 1);
+        QVERIFY(shown.contains(QStringLiteral("...")));
+    }
+
     void failureShowsTheErrorBox_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -400,7 +478,29 @@ private slots:
         QVERIFY(w.server->requests().isEmpty());
     }
 
-    void secondClickWhileBusy()
+    void sendOnlyForUserMadeDefinitions()
+    {
+        Window w;
+        QVERIFY(w.send()->isHidden());
+        clickEntry(w.list, 2);
+        QVERIFY(w.send()->isVisible());
+        QVERIFY(w.send()->isEnabled());
+        // Neither fixed entry is a definition of the catalogue.
+        for (const int fixed : {0, 1}) {
+            clickEntry(w.list, fixed);
+            QVERIFY2(w.send()->isHidden(), qPrintable(QString::number(fixed)));
+            QVERIFY(!w.send()->isEnabled());
+            clickEntry(w.list, 3);
+            QVERIFY(w.send()->isVisible());
+        }
+        // Nothing selected: nothing to send.
+        QTest::mouseClick(w.list->viewport(), Qt::LeftButton, Qt::NoModifier, emptySpot(w.list));
+        QVERIFY(w.list->selectedItems().isEmpty());
+        QVERIFY(w.send()->isHidden());
+        QVERIFY(w.server->requests().isEmpty());
+    }
+
+    void waitingUploadShowsItIsWorking()
     {
         ScopedLangCountry english(1);
         Window w;
@@ -409,23 +509,66 @@ private slots:
         w.env.dialogs().answerInput(QStringLiteral("first@example.com"));
         w.env.dialogs().answerInput(QStringLiteral("second@example.com"));
 
-        // The second click comes once the server holds the first request;
-        // the busy error's box then lets the server hang up, which ends the
-        // first request with an empty answer.
-        QTimer secondClick;
-        connect(&secondClick, &QTimer::timeout, this, [&] {
+        // Looks at the window once the server holds the request, then lets
+        // the server hang up, which ends the request with an empty answer.
+        bool sendEnabled = true;
+        std::optional<Qt::CursorShape> cursor;
+        QTimer whileWaiting;
+        connect(&whileWaiting, &QTimer::timeout, this, [&] {
             if (w.server->requests().isEmpty())
                 return;
-            secondClick.stop();
-            QVERIFY(w.send()->isEnabled());
+            whileWaiting.stop();
+            sendEnabled = w.send()->isEnabled();
+            if (QCursor *shown = QGuiApplication::overrideCursor())
+                cursor = shown->shape();
+            // A click on the disabled button starts nothing.
             click(*w.form, QStringLiteral("BitBtn5"));
+            // Moving to another user-made entry keeps it disabled.
+            clickEntry(w.list, 3);
+            QVERIFY(!w.send()->isEnabled());
+            QVERIFY(w.send()->isVisible());
+            w.server.reset();
+        });
+        whileWaiting.start(0);
+        click(*w.form, QStringLiteral("BitBtn5"));
+
+        QVERIFY(!sendEnabled);
+        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        const QList<ShownDialog> shown = w.env.dialogs().shown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].kind, ShownDialog::Input);
+        QCOMPARE(shown[1].icon, DialogIcon::Information);
+        QCOMPARE(shown[1].text, QStringLiteral("Routerdefinition send \"\"."));
+        // Done: ready for the next upload, the cursor as it was.
+        QVERIFY(w.send()->isEnabled());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(w.form->isVisible());
+    }
+
+    void secondSendWhileBusy()
+    {
+        ScopedLangCountry english(1);
+        Window w;
+        w.server->setHandler([](const LocalHttpServer::Request &) { return LocalHttpServer::kNoAnswer; });
+        clickEntry(w.list, 2);
+        w.env.dialogs().answerInput(QStringLiteral("first@example.com"));
+        w.env.dialogs().answerInput(QStringLiteral("second@example.com"));
+
+        // Send is disabled while the first request waits; a second upload
+        // that starts all the same (the handler run by other means) fails
+        // with the busy error, whose box then lets the server hang up.
+        QTimer second;
+        connect(&second, &QTimer::timeout, this, [&] {
+            if (w.server->requests().isEmpty())
+                return;
+            second.stop();
+            w.form->BitBtn5Click();
         });
         w.env.dialogs().onShow = [&](const ShownDialog &shown) {
-            if (shown.kind == ShownDialog::Input && !secondClick.isActive() && w.server->requests().isEmpty())
-                secondClick.start(0);
             if (shown.icon == DialogIcon::Error)
                 w.server.reset();
         };
+        second.start(0);
         click(*w.form, QStringLiteral("BitBtn5"));
         w.env.dialogs().onShow = nullptr;
 
@@ -438,7 +581,8 @@ private slots:
         // The first request went on and ended with the server's silence.
         QCOMPARE(shown[3].icon, DialogIcon::Information);
         QCOMPARE(shown[3].text, QStringLiteral("Routerdefinition send \"\"."));
-        QVERIFY(w.form->isVisible());
+        QVERIFY(w.send()->isEnabled());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
 

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
+using namespace Qt::StringLiterals;
+
 using namespace korvelin;
 using namespace korvelin::testing;
 
@@ -92,13 +94,13 @@ private slots:
     {
         QTest::addColumn<QString>("lanIp");  // "-" for no value
         QTest::addColumn<QStringList>("fields");  // Edit1, Edit2, Edit3
-        QTest::newRow("no value") << "-" << QStringList{"", "", ""};
-        QTest::newRow("address only") << "192.168.1.1" << QStringList{"192.168.1.1", "", ""};
-        QTest::newRow("empty user") << "%20:geheim@192.168.1.1" << QStringList{"192.168.1.1", "", "geheim"};
-        QTest::newRow("user and password") << "admin:geheim@10.0.0.138" << QStringList{"10.0.0.138", "admin", "geheim"};
-        QTest::newRow("user without colon") << "admin@10.0.0.138" << QStringList{"10.0.0.138", "", ""};
+        QTest::newRow("no value") << "-" << QStringList{u""_s, u""_s, u""_s};
+        QTest::newRow("address only") << "192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u""_s};
+        QTest::newRow("empty user") << "%20:geheim@192.168.1.1" << QStringList{u"192.168.1.1"_s, u""_s, u"geheim"_s};
+        QTest::newRow("user and password") << "admin:geheim@10.0.0.138" << QStringList{u"10.0.0.138"_s, u"admin"_s, u"geheim"_s};
+        QTest::newRow("user without colon") << "admin@10.0.0.138" << QStringList{u"10.0.0.138"_s, u""_s, u""_s};
         // Split at the first "@": the rest of the password joins the address.
-        QTest::newRow("password holding @") << "admin:ge@heim@10.0.0.1" << QStringList{"heim@10.0.0.1", "admin", "ge"};
+        QTest::newRow("password holding @") << "admin:ge@heim@10.0.0.1" << QStringList{u"heim@10.0.0.1"_s, u"admin"_s, u"ge"_s};
     }
 
     void lanIpIsRestoredAtCreation()
@@ -146,13 +148,13 @@ private slots:
         QTest::addColumn<int>("country");
         QTest::addColumn<QStringList>("texts");  // title, tabs, buttons 1 2 3, Label1, Label14, memo line 1
         QTest::newRow("English") << 1 << QStringList{
-            "Create a new routerdefinition", "&IP-Detection", "I&NI-File", "&Find", "A&bbort", "Ins&ert",
-            "Router IP-Address", "(for example Trellgate)",
-            "Here you can create adjustments for currently not supported Routers."};
+            u"Create a new routerdefinition"_s, u"&IP-Detection"_s, u"I&NI-File"_s, u"&Find"_s, u"A&bbort"_s, u"Ins&ert"_s,
+            u"Router IP-Address"_s, u"(for example Trellgate)"_s,
+            u"Here you can create adjustments for currently not supported Routers."_s};
         QTest::newRow("German") << 41 << QStringList{
-            "Neue Routerdefinition erstellen", "&IP-Erkennung", "I&NI-Datei", "&Finden", "A&bbrechen", "&Einfügen",
-            "Router IP-Adresse", "(z.B. Trellgate)",
-            "Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."};
+            u"Neue Routerdefinition erstellen"_s, u"&IP-Erkennung"_s, u"I&NI-Datei"_s, u"&Finden"_s, u"A&bbrechen"_s, u"&Einfügen"_s,
+            u"Router IP-Adresse"_s, u"(z.B. Trellgate)"_s,
+            u"Hier können Sie Anpassungen für momentan nicht unterstützte Router selbst erstellen."_s};
     }
 
     void captionsFollowTheLanguage()
@@ -216,6 +218,12 @@ private slots:
         QVERIFY(button(wizard, "BitBtn3")->isEnabled());
         edit(wizard, 12)->clear();
         QVERIFY(!button(wizard, "BitBtn3")->isEnabled());
+        edit(wizard, 12)->setText(QStringLiteral("x"));
+        // An empty "AfterIP" is what a line end after the address reads back
+        // as; the field says what it means.
+        edit(wizard, 6)->clear();
+        QVERIFY(button(wizard, "BitBtn3")->isEnabled());
+        QVERIFY(!edit(wizard, 6)->placeholderText().isEmpty());
     }
 
     void takenNameIsReportedOnEveryChange()
@@ -245,10 +253,32 @@ private slots:
         edit(wizard, 13)->setText(QStringLiteral("x"));
         QCOMPARE(env.dialogs().shown().size(), 2);
 
-        // Letter case counts here; the catalogue would find it anyway.
-        edit(wizard, 11)->setText(QStringLiteral("mein router"));
+        edit(wizard, 11)->setText(QStringLiteral("Mein Router 2"));
         QCOMPARE(env.dialogs().shown().size(), 2);
         QVERIFY(button(wizard, "BitBtn3")->isEnabled());
+    }
+
+    // The INI service stores a name without blanks around it and finds it
+    // whatever its letter case: each of these would rewrite [Mein Router].
+    void takenNameAsTheCatalogueStoresIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("exact") << QStringLiteral("Mein Router") << true;
+        QTest::newRow("trailing blank") << QStringLiteral("Mein Router ") << true;
+        QTest::newRow("leading blank and tab") << QStringLiteral(" \tMein Router") << true;
+        QTest::newRow("other letter case") << QStringLiteral("mein ROUTER") << true;
+        QTest::newRow("blank inside") << QStringLiteral("Mein  Router") << false;
+        QTest::newRow("longer") << QStringLiteral("Mein Router 2") << false;
+        // Only A-Z fold; the profile functions keep umlauts apart.
+        QTest::newRow("umlaut case") << QStringLiteral("Mein Rüter") << false;
+    }
+
+    void takenNameAsTheCatalogueStoresIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        QCOMPARE(wizard::nameTaken({"Mein Router", "Mein R\xDC" "ter"}, name), taken);
     }
 
     void settingTheSameTextRunsNoRule()
@@ -274,6 +304,73 @@ private slots:
         QCOMPARE(wizard.WizardResult, 1);
         QVERIFY(!wizard.isVisible());
         QCOMPARE(edit(wizard, 10)->text(), QStringLiteral("behalten"));
+    }
+
+    void passwordIsShownAsStars()
+    {
+        TestEnvironment env;
+        TWizard wizard;
+        QLineEdit *password = edit(wizard, 3);
+        type(password, QStringLiteral("geheim"));
+        QCOMPARE(password->text(), QStringLiteral("geheim"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
+        // The other fields keep the style of the window.
+        QCOMPARE(edit(wizard, 2)->style(), wizard.style());
+    }
+
+    void characterWithoutAnsiByteIsRefused_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        const QString english = QStringLiteral(
+            " cannot be used here.\r\rPlease use only characters of the Western European Windows "
+            "character set (Windows-1252).");
+        const QString german = QStringLiteral(
+            " kann hier nicht verwendet werden.\r\rBitte verwenden Sie nur Zeichen des "
+            "westeuropäischen Windows-Zeichensatzes (Windows-1252).");
+        QTest::newRow("address, Polish l, English")
+            << 1 << QStringLiteral("ł") << 1 << QStringLiteral("The character \"ł\" (U+0142)") + english;
+        QTest::newRow("name, Polish l, German")
+            << 11 << QStringLiteral("ł") << 49 << QStringLiteral("Das Zeichen \"ł\" (U+0142)") + german;
+        QTest::newRow("password, beyond 65535")
+            << 3 << QStringLiteral("😀") << 43 << QStringLiteral("Das Zeichen \"😀\" (U+1F600)") + german;
+        QTest::newRow("disconnect command, Cyrillic")
+            << 13 << QStringLiteral("ж") << 44 << QStringLiteral("The character \"ж\" (U+0436)") + english;
+        QTest::newRow("euro sign has a byte") << 12 << QStringLiteral("€") << 49 << QString();
+        QTest::newRow("umlaut has a byte") << 10 << QStringLiteral("ä") << 1 << QString();
+    }
+
+    void characterWithoutAnsiByteIsRefused()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, country);
+        QFETCH(QString, message);
+        TestEnvironment env;
+        ScopedLangCountry language(country);
+        TWizard wizard;
+        QLineEdit *target = edit(wizard, field);
+        target->setText(QStringLiteral("ab"));
+        target->setFocus();
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, typed, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        if (message.isEmpty()) {
+            QCOMPARE(target->text(), QStringLiteral("ab") + typed);
+            QVERIFY(env.dialogs().shown().isEmpty());
+            return;
+        }
+        QCOMPARE(target->text(), QStringLiteral("ab"));
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{message});
+        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
+        // Pasted along with characters that have a byte: refused as a whole.
+        env.dialogs().clearShown();
+        target->insert(QStringLiteral("x") + typed + QStringLiteral("y"));
+        QCoreApplication::processEvents();
+        QCOMPARE(target->text(), QStringLiteral("ab"));
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{message});
     }
 
     void escapeDoesNotCloseTheWizard()

@@ -8,10 +8,8 @@ namespace korvelin::upload {
 bool isAcceptedAddress(const QString &address)
 {
     const qsizetype at = address.indexOf(QLatin1Char('@'));
-    const qsizetype dot = address.indexOf(QLatin1Char('.'));
-    // indexOf counts from 0 and gives -1 for "missing": the same order as
-    // positions from 1 with 0 for "missing".
-    return !address.isEmpty() && at >= 0 && dot > at;
+    return at > 0 && address.indexOf(QLatin1Char('@'), at + 1) < 0
+        && address.indexOf(QLatin1Char('.'), at + 1) > at;
 }
 
 QByteArray requestTarget(const QByteArray &encodedText, const QString &address)

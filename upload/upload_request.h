@@ -5,10 +5,9 @@
 
 namespace korvelin::upload {
 
-// The address check of the input box: not empty, holds "@", and its first
-// "." stands after its first "@" (a missing "." counts as position 0, so an
-// address without "." is refused too). Deliberately loose: the maker answers
-// by mail and only needs something that looks like an address.
+// The address check of the input box: some text, then exactly one "@", and
+// a "." somewhere after it ("jane.doe@example.org"). Deliberately loose: the
+// maker answers by mail and only needs something that looks like an address.
 bool isAcceptedAddress(const QString &address);
 
 // "/download/sendini.php4?Ini=" + encoded text + "&Mail=" + address. The

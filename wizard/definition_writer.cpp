@@ -1,6 +1,7 @@
 #include "wizard/definition_writer.h"
 
 #include "catalogue/catalogue.h"
+#include "lang/lang.h"
 #include "platform/ansi.h"
 #include "platform/ini_profile.h"
 
@@ -51,18 +52,41 @@ QList<QPair<QByteArray, QByteArray>> definitionKeys(const DefinitionFields &f, Q
     };
 }
 
+std::optional<QString> refusedField(const DefinitionFields &f)
+{
+    const auto holdsLineBreak = [](const QString &text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+    };
+    const QList<QPair<const QString *, QString>> fields{
+        {&f.brand, LangText(QStringLiteral("Shortname"), QStringLiteral("Kurzname"))},
+        {&f.name, LangText(QStringLiteral("Routertype / FW"), QStringLiteral("Routertyp / FW"))},
+        {&f.domain, LangText(QStringLiteral("Manufacturer-URL"), QStringLiteral("Hersteller-URL"))},
+        {&f.beforeIp, QStringLiteral("BeforeIP")},
+        {&f.afterIp, QStringLiteral("AfterIP")},
+        {&f.notOnlineCheck, QStringLiteral("NotOnlineCheck")},
+        {&f.isOnlineCheck, QStringLiteral("IsOnlineCheck")},
+        {&f.statusSite, QStringLiteral("StatusSite")},
+        {&f.disconnect, LangText(QStringLiteral("Disconnect"), QStringLiteral("Trennen"))},
+    };
+    for (const auto &[text, caption] : fields) {
+        if (holdsLineBreak(*text))
+            return LangText(QStringLiteral("The field \"%1\" holds a line break, which the catalogue cannot store. Please remove it.").arg(caption),
+                            QStringLiteral("Das Feld \"%1\" enthält einen Zeilenumbruch, den der Katalog nicht speichern kann. Bitte entfernen Sie ihn.").arg(caption));
+    }
+    if (f.name.contains(QLatin1Char(']'))) {
+        const QString caption = fields.at(1).second;
+        return LangText(QStringLiteral("The field \"%1\" holds \"]\", which a name in the catalogue cannot hold. Please remove it.").arg(caption),
+                        QStringLiteral("Das Feld \"%1\" enthält \"]\", das ein Name im Katalog nicht enthalten kann. Bitte entfernen Sie es.").arg(caption));
+    }
+    return std::nullopt;
+}
+
 void writeDefinition(const DefinitionFields &fields, QDate today)
 {
-    IniProfile catalogueFile = catalogue::open();
-    const QByteArray section = toAnsi(fields.name);
-    const auto keys = definitionKeys(fields, today);
-
-    // Refuse a definition the file cannot hold before writing any of it, so
-    // a bad name or marker never leaves half a section behind.
-    for (const auto &[key, value] : keys)
-        catalogueFile.checkWritable(section, key, value);
-    for (const auto &[key, value] : keys)
-        catalogueFile.writeString(section, key, value);
+    // One replace of the file: a refused value or a failed write leaves the
+    // catalogue as it was, never half a definition, and a large catalogue
+    // is read and written once instead of once per key.
+    catalogue::open().writeStrings(toAnsi(fields.name), definitionKeys(fields, today));
 }
 
 } // namespace korvelin::wizard

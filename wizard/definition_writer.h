@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 namespace korvelin::wizard {
 
 // The wizard's fields as the writer takes them, as typed.
@@ -29,9 +31,14 @@ inline constexpr char kProviderAddress[] = "http://www.example.com";
 // The 17 keys of a new definition, in the order they are written.
 QList<QPair<QByteArray, QByteArray>> definitionKeys(const DefinitionFields &fields, QDate today);
 
-// Writes the definition into the catalogue, key by key. Names or values
-// that the catalogue cannot hold are refused before anything is written;
-// a write that fails stops there (keys already written stay) and raises.
+// Why the catalogue cannot hold these fields, in the user's language and
+// naming the field by its caption: a line break in any field, "]" in the
+// name. nullopt when it can.
+std::optional<QString> refusedField(const DefinitionFields &fields);
+
+// Writes the definition into the catalogue in one replace of the file: all
+// 17 keys or none. Raises the INI service's error when the file cannot be
+// written (or holds a value refusedField names).
 void writeDefinition(const DefinitionFields &fields, QDate today);
 
 } // namespace korvelin::wizard

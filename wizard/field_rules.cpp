@@ -1,6 +1,7 @@
 #include "wizard/field_rules.h"
 
 #include "platform/ansi.h"
+#include "platform/ini_text.h"
 
 namespace korvelin::wizard {
 
@@ -21,12 +22,17 @@ bool nameTaken(const QList<QByteArray> &sectionNames, const QString &name)
     if (name.isEmpty())
         return false;
     const QByteArray bytes = toAnsi(name);
-    return sectionNames.contains(bytes);
+    const QByteArrayView stored = ini::trimBlanks(bytes);
+    for (const QByteArray &section : sectionNames) {
+        if (ini::sameName(section, stored))
+            return true;
+    }
+    return false;
 }
 
 bool insertRuleAllows(const InsertFields &f, bool taken)
 {
-    for (const QString *field : {&f.beforeIp, &f.afterIp, &f.notOnlineCheck, &f.isOnlineCheck,
+    for (const QString *field : {&f.beforeIp, &f.notOnlineCheck, &f.isOnlineCheck,
                                  &f.statusSite, &f.shortName, &f.name, &f.makerUrl}) {
         if (field->isEmpty())
             return false;

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace korvelin {
 
 namespace {
 
-constexpr qsizetype kPartLength = 3;       // at most three characters a part
-constexpr qsizetype kWindowLength = 15;    // characters looked at per dot
-constexpr qsizetype kMaxEntryLength = 4 * kPartLength + 3;
+constexpr int kPartLength = 3;     // at most three characters a part
+constexpr int kWindowLength = 15;  // characters looked at per dot
+constexpr int kPartCount = 4;
 
-int digitValue(char c, int base)
+// ---------------------------------------------------------------------------
+// The integer test
+
+constexpr int digitValue(char c, int base)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -26,239 +27,12 @@ int digitValue(char c, int base)
     return -1;
 }
 
-// The first part stands before a dot, so it is shortened from the front: the
-// longest passing trailing piece.
-QByteArrayView longestPassingEnd(QByteArrayView piece)
-{
-    for (qsizetype dropped = 0; dropped < piece.size(); ++dropped) {
-        if (passesIntegerTest(piece.sliced(dropped)))
-            return piece.sliced(dropped);
-    }
-    return {};
-}
-
-// The other parts follow a dot, so they are shortened from the end: the
-// longest passing leading piece.
-QByteArrayView longestPassingStart(QByteArrayView piece)
-{
-    for (qsizetype kept = piece.size(); kept > 0; --kept) {
-        if (passesIntegerTest(piece.first(kept)))
-            return piece.first(kept);
-    }
-    return {};
-}
-
-QByteArrayView firstCharacters(QByteArrayView text, qsizetype count)
-{
-    return text.first(std::min(count, text.size()));
-}
-
-// Windows are at most 15 characters long: a plain memchr beats the general
-// search of QByteArrayView here, and this runs several times per dot.
-bool containsDot(QByteArrayView w)
-{
-    return std::memchr(w.data(), '.', size_t(w.size())) != nullptr;
-}
-
-// What follows the first dot of w; w must hold one.
-QByteArrayView afterFirstDot(QByteArrayView w)
-{
-    const char *dot = static_cast<const char *>(std::memchr(w.data(), '.', size_t(w.size())));
-    return w.sliced(dot - w.data() + 1);
-}
-
-// An entry, or a piece of the text of the same size, kept inline: most dots
-// of a large capture yield one, and allocating for each would dominate the
-// scan. The length goes into the last byte, so that a piece of text ending
-// in NUL bytes never equals a shorter entry.
-struct Entry {
-    std::array<char, 16> bytes{};
-
-    static Entry fromText(QByteArrayView piece)
-    {
-        Entry entry;
-        std::memcpy(entry.bytes.data(), piece.data(), size_t(piece.size()));
-        entry.bytes[15] = char(piece.size());
-        return entry;
-    }
-    void append(QByteArrayView piece)
-    {
-        const qsizetype length = bytes[15];
-        std::memcpy(bytes.data() + length, piece.data(), size_t(piece.size()));
-        bytes[15] = char(length + piece.size());
-    }
-    QByteArrayView view() const { return QByteArrayView(bytes.data(), bytes[15]); }
-    bool operator==(const Entry &) const = default;
-
-    // Every byte reaches every bit of the result, so the low bits that pick
-    // a slot and the high bits that pick a filter bit both spread well.
-    std::uint64_t hash() const
-    {
-        std::uint64_t low, high;
-        std::memcpy(&low, bytes.data(), 8);
-        std::memcpy(&high, bytes.data() + 8, 8);
-        return mix(low ^ mix(high));
-    }
-    static std::uint64_t mix(std::uint64_t k)
-    {
-        k ^= k >> 33;
-        k *= 0xFF51AFD7ED558CCDull;
-        k ^= k >> 33;
-        k *= 0xC4CEB9FE1A85EC53ull;
-        k ^= k >> 33;
-        return k;
-    }
-};
-static_assert(kMaxEntryLength < 16);
-
-// Cuts the four parts out of the window of one dot. False when a part ends up
-// empty (a part whose turn never came counts as empty). cutFrom receives
-// where the first part stands in the text.
-bool cutEntry(QByteArrayView w, Entry &entry, const char *&cutFrom)
-{
-    const QByteArrayView part1 = longestPassingEnd(firstCharacters(w, kPartLength));
-    // The first dot of the window, not necessarily the dot that opened it:
-    // with another dot among the three characters before it, the later parts
-    // start from that earlier dot.
-    w = afterFirstDot(w);
-    if (part1.isEmpty() || !containsDot(w))
-        return false;
-    const QByteArrayView part2 = longestPassingStart(firstCharacters(w, kPartLength));
-    w = afterFirstDot(w);
-    if (part2.isEmpty() || !containsDot(w))
-        return false;
-    const QByteArrayView part3 = longestPassingStart(firstCharacters(w, kPartLength));
-    w = afterFirstDot(w);
-    if (part3.isEmpty() || w.isEmpty())
-        return false;
-    const QByteArrayView part4 = longestPassingStart(firstCharacters(w, kPartLength));
-    if (part4.isEmpty())
-        return false;
-
-    cutFrom = part1.data();
-    entry = Entry::fromText(part1);
-    entry.append(".");
-    entry.append(part2);
-    entry.append(".");
-    entry.append(part3);
-    entry.append(".");
-    entry.append(part4);
-    return true;
-}
-
-// Nearly every entry occurs right where it was cut from (a whole address) or
-// close to it (the tail of an address, seen again from a later dot). Both
-// tests cost the same for every dot, and a hit proves an occurrence.
-bool occursAroundWindow(QByteArrayView text, qsizetype windowStart, const char *cutFrom,
-                        QByteArrayView entry)
-{
-    if (text.sliced(cutFrom - text.data()).startsWith(entry))
-        return true;
-    const qsizetype from = std::max<qsizetype>(0, windowStart - kMaxEntryLength);
-    const qsizetype to = std::min(text.size(), windowStart + kWindowLength + kMaxEntryLength);
-    return text.sliced(from, to - from).indexOf(entry) >= 0;
-}
-
-// The entries not found around their own window, looked for in the whole
-// text in one pass. Searching the whole text once per such entry would make
-// the scan quadratic: on a real status page most of them occur nowhere (every
-// address with a short second part gives one), and an adversarial capture can
-// make nearly every dot give one.
-//
-// A flat hash table (open addressing, linear probing, at most half full) of
-// the distinct entries; an empty slot holds an entry of length 0, which no
-// real entry has. It is built once, after the scan, when their number is
-// known, so it never grows.
-class UnsettledEntries {
-public:
-    explicit UnsettledEntries(size_t maxCount)
-        : m_slots(std::bit_ceil(std::max<size_t>(16, 2 * maxCount))),
-          m_occurs(m_slots.size(), false),
-          m_mask(m_slots.size() - 1),
-          m_filter(std::bit_ceil(std::max<size_t>(64, 16 * maxCount)) / 64),
-          m_filterShift(64 - std::countr_zero(m_filter.size() * 64))
-    {
-    }
-
-    // Returns the slot that stands for the entry from now on.
-    size_t add(const Entry &entry)
-    {
-        const std::uint64_t h = entry.hash();
-        setFilterBit(h >> m_filterShift);
-        setFilterBit(secondHash(h) >> m_filterShift);
-        size_t i = h & m_mask;
-        while (!m_slots[i].view().isEmpty() && !(m_slots[i] == entry))
-            i = (i + 1) & m_mask;
-        m_slots[i] = entry;
-        return i;
-    }
-    bool occurs(size_t slot) const { return m_occurs[slot]; }
-
-    // Why one pass finds every occurrence: each part passed the integer test,
-    // so holds no dot. An occurrence of "a.b.c.d" therefore puts its three
-    // dots on three consecutive dots of the text, with 1 to 3 characters
-    // between them, and covers 1 to 3 characters before the first and after
-    // the last. Every run of three such dots is visited, with the (at most
-    // nine) pieces that reach 1 to 3 characters out on either side.
-    void findOccurrences(QByteArrayView text)
-    {
-        std::vector<qsizetype> dots;
-        for (qsizetype i = text.indexOf('.'); i >= 0; i = text.indexOf('.', i + 1))
-            dots.push_back(i);
-
-        for (size_t k = 0; k + 2 < dots.size(); ++k) {
-            const qsizetype first = dots[k];
-            const qsizetype last = dots[k + 2];
-            const qsizetype gap1 = dots[k + 1] - first - 1;
-            const qsizetype gap2 = last - dots[k + 1] - 1;
-            if (gap1 < 1 || gap1 > kPartLength || gap2 < 1 || gap2 > kPartLength)
-                continue;
-            for (qsizetype before = 1; before <= kPartLength && first - before >= 0; ++before) {
-                for (qsizetype after = 1; after <= kPartLength && last + after < text.size(); ++after) {
-                    const qsizetype start = first - before;
-                    markIfPresent(Entry::fromText(text.sliced(start, last + after - start + 1)));
-                }
-            }
-        }
-    }
-
-private:
-    void markIfPresent(const Entry &piece)
-    {
-        // Almost no piece of the text is an unsettled entry. The bit filter
-        // (16 bits per entry, small enough to stay in the cache) rules out
-        // nearly all of them before the table is probed; a clear bit proves
-        // absence.
-        const std::uint64_t h = piece.hash();
-        if (!testFilterBit(h >> m_filterShift) || !testFilterBit(secondHash(h) >> m_filterShift))
-            return;
-        for (size_t i = h & m_mask; !m_slots[i].view().isEmpty(); i = (i + 1) & m_mask) {
-            if (m_slots[i] == piece) {
-                m_occurs[i] = true;
-                return;
-            }
-        }
-    }
-
-    static std::uint64_t secondHash(std::uint64_t h) { return h * 0x9E3779B97F4A7C15ull; }
-    void setFilterBit(std::uint64_t i) { m_filter[i / 64] |= std::uint64_t(1) << (i % 64); }
-    bool testFilterBit(std::uint64_t i) const { return m_filter[i / 64] >> (i % 64) & 1; }
-
-    std::vector<Entry> m_slots;
-    std::vector<bool> m_occurs;  // by slot, apart: small enough to stay cached
-    size_t m_mask;
-    std::vector<std::uint64_t> m_filter;
-    int m_filterShift;
-};
-
-} // namespace
-
-bool passesIntegerTest(QByteArrayView piece)
+constexpr bool integerTest(const char *piece, qsizetype size)
 {
     qsizetype i = 0;
-    while (i < piece.size() && piece[i] == ' ')
+    while (i < size && piece[i] == ' ')
         ++i;
-    if (i == piece.size())
+    if (i == size)
         return false;
 
     bool negative = false;
@@ -269,16 +43,16 @@ bool passesIntegerTest(QByteArrayView piece)
     } else if (piece[i] == '$' || piece[i] == 'x' || piece[i] == 'X') {
         base = 16;
         ++i;
-    } else if (piece[i] == '0' && i + 1 < piece.size() && (piece[i + 1] == 'x' || piece[i + 1] == 'X')) {
+    } else if (piece[i] == '0' && i + 1 < size && (piece[i + 1] == 'x' || piece[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
-    if (i == piece.size())
+    if (i == size)
         return false;  // a sign or a mark needs at least one digit
 
     const std::uint64_t limit = negative ? std::uint64_t(INT32_MAX) + 1 : std::uint64_t(INT32_MAX);
     std::uint64_t value = 0;
-    for (; i < piece.size(); ++i) {
+    for (; i < size; ++i) {
         const int digit = digitValue(piece[i], base);
         if (digit < 0)
             return false;
@@ -289,60 +63,289 @@ bool passesIntegerTest(QByteArrayView piece)
     return true;
 }
 
-QList<QByteArray> scanDottedAddresses(QByteArrayView text)
+// ---------------------------------------------------------------------------
+// Shortening a part, by table
+//
+// A part is cut as a piece of three characters and shortened until it passes
+// the integer test. For so short a piece the test only asks of each
+// character which of these classes it belongs to (the value always fits), so
+// the outcome for every piece can be worked out once, from one character of
+// each class, and looked up by the classes of its three characters.
+
+constexpr std::array<const char *, 8> kCharClasses{
+    ".",  // everything else, and the padding after a window: never passes
+    " ", "+-", "$", "xX", "0", "123456789", "abcdefABCDEF"};
+
+constexpr std::array<std::uint8_t, 256> kClassOf = [] {
+    std::array<std::uint8_t, 256> classOf{};
+    for (std::uint8_t k = 1; k < kCharClasses.size(); ++k) {
+        for (const char *c = kCharClasses[k]; *c; ++c)
+            classOf[static_cast<unsigned char>(*c)] = k;
+    }
+    return classOf;
+}();
+
+constexpr int kClassCount = int(kCharClasses.size());
+
+constexpr int classesOf(const char *piece)
 {
+    return (kClassOf[static_cast<unsigned char>(piece[0])] * kClassCount
+            + kClassOf[static_cast<unsigned char>(piece[1])])
+               * kClassCount
+           + kClassOf[static_cast<unsigned char>(piece[2])];
+}
+
+enum class Shorten { FromFront, FromEnd };
+
+// By the classes of a three-character piece: the length of the longest of its
+// trailing pieces (FromFront) or leading pieces (FromEnd) that passes, 0 when
+// none does.
+constexpr std::array<std::uint8_t, kClassCount * kClassCount * kClassCount>
+longestPassingPieces(Shorten shorten)
+{
+    std::array<std::uint8_t, kClassCount * kClassCount * kClassCount> lengths{};
+    for (int classes = 0; classes < int(lengths.size()); ++classes) {
+        const char piece[kPartLength] = {kCharClasses[classes / (kClassCount * kClassCount)][0],
+                                         kCharClasses[classes / kClassCount % kClassCount][0],
+                                         kCharClasses[classes % kClassCount][0]};
+        for (int length = kPartLength; length > 0; --length) {
+            const char *from = shorten == Shorten::FromFront ? piece + kPartLength - length : piece;
+            if (integerTest(from, length)) {
+                lengths[classes] = std::uint8_t(length);
+                break;
+            }
+        }
+    }
+    return lengths;
+}
+
+// Part 1 stands before a dot and loses its first character after each failed
+// test; parts 2 to 4 follow a dot and lose their last character.
+constexpr auto kPart1Length = longestPassingPieces(Shorten::FromFront);
+constexpr auto kLaterPartLength = longestPassingPieces(Shorten::FromEnd);
+
+static_assert(kPart1Length[classesOf("a12")] == 2 && kPart1Length[classesOf("$1f")] == 3
+              && kPart1Length[classesOf("-.1")] == 1 && kPart1Length[classesOf("12.")] == 0);
+static_assert(kLaterPartLength[classesOf("0x1")] == 3 && kLaterPartLength[classesOf("0x.")] == 1
+              && kLaterPartLength[classesOf("1 2")] == 1 && kLaterPartLength[classesOf(".12")] == 0);
+
+// ---------------------------------------------------------------------------
+// The window of one dot, and the parts cut from it
+
+// At most 15 characters of the text, then padding, so that a piece of three
+// characters can be read from any place in the window: the padding is no dot,
+// and a piece that reaches into it fails the test just as a shorter piece
+// made of the window's own characters would.
+struct Window {
+    std::array<char, kWindowLength + kPartLength> chars{};
+    int size = 0;
+    std::uint32_t dots = 0;  // bit i: chars[i] is a dot
+};
+
+Window windowAt(QByteArrayView text, qsizetype start)
+{
+    Window window;
+    window.size = int(std::min<qsizetype>(kWindowLength, text.size() - start));
+    std::memcpy(window.chars.data(), text.data() + start, size_t(window.size));
+    for (int i = 0; i < window.size; ++i)
+        window.dots |= std::uint32_t(window.chars[i] == '.') << i;
+    return window;
+}
+
+// No shorter window yields an entry ("x.1.2.3"): part 1 ends with the
+// window's third character, which is then no dot, and from the first dot on
+// the later parts need a character, a dot, a character, a dot, a character.
+constexpr int kShortestWindowWithEntry = 7;
+
+// Where the parts of one dot's entry stand in its window.
+struct Cut {
+    std::array<int, kPartCount> start{};
+    std::array<int, kPartCount> length{};
+    // The dot that each of parts 2 to 4 follows.
+    std::array<int, kPartCount - 1> dotBefore{};
+
+    int entrySize() const { return length[0] + length[1] + length[2] + length[3] + 3; }
+};
+
+// The four parts of the window's entry; false when one of them ends up empty
+// (a part whose turn never comes counts as empty).
+bool cutParts(const Window &window, Cut &cut)
+{
+    cut.length[0] = kPart1Length[classesOf(window.chars.data())];
+    cut.start[0] = kPartLength - cut.length[0];
+    if (cut.length[0] == 0)
+        return false;
+
+    // The later parts begin after the first dot of the window. That is not
+    // always the dot the window belongs to: with another dot among the three
+    // characters before it, they begin after that earlier dot.
+    std::uint32_t dotsAhead = window.dots;
+    int dot = std::countr_zero(dotsAhead);
+    for (int part = 1; part < kPartCount; ++part) {
+        dotsAhead &= dotsAhead - 1;  // the dots after `dot`
+        const int from = dot + 1;
+        // Parts 2 and 3 need a dot still ahead, part 4 only a character.
+        const bool turnComes = part < kPartCount - 1 ? dotsAhead != 0 : from < window.size;
+        if (!turnComes)
+            return false;
+        cut.length[part] = kLaterPartLength[classesOf(window.chars.data() + from)];
+        if (cut.length[part] == 0)
+            return false;
+        cut.start[part] = from;
+        cut.dotBefore[part - 1] = dot;
+        dot = std::countr_zero(dotsAhead);
+    }
+    return true;
+}
+
+// Where the joined entry stands in the text as it was cut, or -1. That is so
+// when parts 2 and 3 reach the dot after them and the text before the first
+// dot of the window ends with part 1: for a plain address that is the dot the
+// window belongs to, and then part 1 stands right before it; from a later dot
+// of the address, the tail of the address stands there again.
+qsizetype positionAsCut(QByteArrayView text, qsizetype windowStart, const Window &window,
+                        const Cut &cut)
+{
+    for (int part = 1; part < kPartCount - 1; ++part) {
+        if (cut.start[part] + cut.length[part] != cut.dotBefore[part])
+            return -1;
+    }
+    const qsizetype position = windowStart + cut.dotBefore[0] - cut.length[0];
+    if (position < 0)
+        return -1;
+    const bool part1BeforeDot = cut.start[0] + cut.length[0] == cut.dotBefore[0];
+    if (!part1BeforeDot
+        && std::memcmp(text.data() + position, window.chars.data() + cut.start[0],
+                       size_t(cut.length[0]))
+               != 0)
+        return -1;
+    return position;
+}
+
+std::uint64_t keyOf(const Window &window, const Cut &cut)
+{
+    std::array<std::uint64_t, kPartCount> parts{};
+    for (int part = 0; part < kPartCount; ++part)
+        parts[part] = EntryKey::packPart(window.chars.data() + cut.start[part], cut.length[part]);
+    return EntryKey::join(parts[0], parts[1], parts[2], parts[3]);
+}
+
+// Every character of an entry's parts has a code of five bits; three dots.
+int entrySizeOfKey(std::uint64_t key)
+{
+    int size = 3;
+    for (; key != 0; key >>= 5)
+        size += (key & 0x1F) != 0;
+    return size;
+}
+
+} // namespace
+
+bool passesIntegerTest(QByteArrayView piece)
+{
+    return integerTest(piece.data(), piece.size());
+}
+
+std::span<const DottedAddress> DottedAddressScanner::scan(QByteArrayView text)
+{
+    constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
     const qsizetype length = text.size();
 
-    struct Cut {
-        Entry entry;
-        bool occurs;  // false: not found around its window, settled below
-        size_t slot = 0;  // where an unsettled entry is kept
-    };
-    std::vector<Cut> cuts;
-    size_t unsettledCount = 0;
+    m_entries.clear();
+    if (length < kShortestWindowWithEntry)
+        return m_entries;
+    // At most one entry a dot (two for a dot that opens the text): one
+    // allocation, and none when an earlier scan left enough room.
+    m_entries.reserve(size_t(std::count(text.begin(), text.end(), '.')) + 1);
+    std::size_t unsettledCount = 0;
 
-    // Positions count from 1. The counter p runs from 0 to length - 1 and
-    // looks at position max(p, 1): position 1 is looked at twice (p = 0 and
-    // p = 1), the last position never. Detect pairs two scans by index, so the
-    // repeat must stay.
-    for (qsizetype p = 0; p < length; ++p) {
-        const qsizetype position = std::max<qsizetype>(p, 1);
-        if (text[position - 1] != '.')
+    // The rules run a counter p from 0 to length - 1 and look at position
+    // max(p, 1): the first character is looked at twice, the last never.
+    // The two looks at a first dot yield the same entry twice; Detect pairs
+    // two scans by index, so the repeat stays.
+    const char *const begin = text.data();
+    const char *const lastLooked = begin + length - 1;
+    for (const char *at = begin; at < lastLooked; ++at) {
+        at = static_cast<const char *>(std::memchr(at, '.', size_t(lastLooked - at)));
+        if (!at)
+            break;
+        const qsizetype dot = at - begin;
+
+        // The three characters before the dot, the dot and eleven after it;
+        // for one of the first four characters, the first fifteen.
+        const qsizetype windowStart = std::max<qsizetype>(dot - 3, 0);
+        if (length - windowStart < kShortestWindowWithEntry)
             continue;
-
-        // Three characters before the dot, the dot and eleven after it; a dot
-        // at position 1 to 3 takes the first 15 characters instead.
-        const qsizetype windowStart = p >= 4 ? p - 4 : 0;  // 0-based
-        const QByteArrayView window =
-            text.sliced(windowStart, std::min(kWindowLength, length - windowStart));
+        const Window window = windowAt(text, windowStart);
         Cut cut;
-        const char *cutFrom = nullptr;
-        if (!cutEntry(window, cut.entry, cutFrom))
+        if (!cutParts(window, cut))
             continue;
-        cut.occurs = occursAroundWindow(text, windowStart, cutFrom, cut.entry.view());
-        unsettledCount += cut.occurs ? 0 : 1;
-        cuts.push_back(cut);
+
+        DottedAddress entry;
+        const qsizetype position = positionAsCut(text, windowStart, window, cut);
+        if (position >= 0) {
+            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits
+                           | std::uint64_t(cut.entrySize());
+        } else {
+            entry.m_bits = kUnsettled | keyOf(window, cut);
+            ++unsettledCount;
+        }
+        m_entries.push_back(entry);
+        if (dot == 0)
+            m_entries.push_back(entry);
     }
 
-    if (unsettledCount > 0) {
-        UnsettledEntries unsettled(unsettledCount);
-        for (Cut &cut : cuts) {
-            if (!cut.occurs)
-                cut.slot = unsettled.add(cut.entry);
-        }
-        unsettled.findOccurrences(text);
-        for (Cut &cut : cuts) {
-            if (!cut.occurs)
-                cut.occurs = unsettled.occurs(cut.slot);
+    if (unsettledCount > 0)
+        settleFarEntries(text, unsettledCount);
+    return m_entries;
+}
+
+// The entries not found where they were cut are looked for in the whole text
+// in one pass; those that occur nowhere are dropped.
+void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t unsettledCount)
+{
+    constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
+
+    constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
+
+    m_far.reset(text, unsettledCount);
+    for (DottedAddress &entry : m_entries) {
+        if (entry.m_bits & kUnsettled) {
+            const std::uint64_t key = entry.m_bits & ~kUnsettled;
+            const std::size_t slot = m_far.add(key);
+            entry.m_bits = slot == FarOccurrences::kNowhere
+                               ? kNowhere
+                               : kUnsettled | std::uint64_t(slot) << DottedAddress::kSizeBits
+                                     | std::uint64_t(entrySizeOfKey(key));
         }
     }
+    m_far.search(text);
 
+    std::size_t kept = 0;
+    for (DottedAddress entry : m_entries) {
+        if (entry.m_bits == kNowhere)
+            continue;
+        if (entry.m_bits & kUnsettled) {
+            const qsizetype position =
+                m_far.occurrence(std::size_t((entry.m_bits & ~kUnsettled) >> DottedAddress::kSizeBits));
+            if (position < 0)
+                continue;
+            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits
+                           | (entry.m_bits & DottedAddress::kSizeMask);
+        }
+        m_entries[kept++] = entry;
+    }
+    m_entries.resize(kept);
+}
+
+QList<QByteArray> scanDottedAddresses(QByteArrayView text)
+{
+    DottedAddressScanner scanner;
+    const std::span<const DottedAddress> entries = scanner.scan(text);
     QList<QByteArray> result;
-    result.reserve(qsizetype(cuts.size()));
-    for (const Cut &cut : cuts) {
-        if (cut.occurs)
-            result.append(cut.entry.view().toByteArray());
-    }
+    result.reserve(std::max<qsizetype>(qsizetype(entries.size()), 1));
+    for (const DottedAddress &entry : entries)
+        result.append(entry.in(text).toByteArray());
     if (result.isEmpty())
         result.append(QByteArrayLiteral("Error"));
     return result;

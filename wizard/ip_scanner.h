@@ -1,8 +1,14 @@
 #pragma once
 
+#include "wizard/far_occurrences.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+
+#include <cstdint>
+#include <span>
+#include <vector>
 
 namespace korvelin {
 
@@ -14,13 +20,51 @@ namespace korvelin {
 // (at most 7FFFFFFF).
 bool passesIntegerTest(QByteArrayView piece);
 
+// One entry of a scan, as the place where it occurs in the scanned text:
+// every entry occurs there, so a position and a size say what it is without
+// a copy.
+class DottedAddress {
+public:
+    qsizetype position() const { return qsizetype(m_bits >> kSizeBits); }
+    qsizetype size() const { return qsizetype(m_bits & kSizeMask); }
+    QByteArrayView in(QByteArrayView text) const { return text.sliced(position(), size()); }
+
+    bool operator==(const DottedAddress &) const = default;
+
+private:
+    friend class DottedAddressScanner;
+    static constexpr int kSizeBits = 4;  // an entry is at most 15 characters
+    static constexpr std::uint64_t kSizeMask = (1u << kSizeBits) - 1;
+
+    std::uint64_t m_bits = 0;
+};
+
 // Every dotted four-part number that can be cut out around the dots of a
 // status-page capture (8-bit text, any byte value), in the order of the dots.
 // Not a parser: each dot yields at most one entry, built from a 15-character
 // window around it, and kept only if it occurs verbatim in the text. The
 // Detect step pairs the results of two captures by index, so the repeats and
-// the odd pieces this yields are part of the contract. Never empty: a text
-// without any entry gives the single entry "Error".
+// the odd pieces this yields are part of the contract.
+//
+// Linear in the size of the text, and it allocates nothing per entry: the
+// entries are places in the text, and the buffers are kept for the next scan.
+class DottedAddressScanner {
+public:
+    // The entries of the text, possibly none. Valid until the next scan; each
+    // entry's position refers to this text.
+    std::span<const DottedAddress> scan(QByteArrayView text);
+
+private:
+    void settleFarEntries(QByteArrayView text, std::size_t unsettledCount);
+
+    // Kept between scans. While a scan runs, an entry that is not yet known
+    // to occur holds its key (then its slot in m_far) instead of a place.
+    std::vector<DottedAddress> m_entries;
+    FarOccurrences m_far;
+};
+
+// The scan as a list of strings, the form the wizard pairs. Never empty: a
+// text without any entry gives the single entry "Error".
 QList<QByteArray> scanDottedAddresses(QByteArrayView text);
 
 } // namespace korvelin

@@ -1,5 +1,8 @@
 #include "wizard/marker_derivation.h"
 
+#include "platform/ini_profile.h"
+#include "platform/ini_text.h"
+
 #include <algorithm>
 
 namespace korvelin::wizard {
@@ -10,69 +13,198 @@ constexpr qsizetype kWindow = 50;
 constexpr qsizetype kIsOnlineLength = 8;
 const QByteArray kOfflineAddress = QByteArrayLiteral("0.0.0.0");
 
-// count characters from the 1-based position start; a start below 1 counts
-// as 1 with the count unchanged, a start past the end gives nothing.
-QByteArray copyFrom(const QByteArray &text, qsizetype start, qsizetype count)
+bool isWhite(char c)
 {
-    start = std::max<qsizetype>(start, 1);
-    if (start > text.size())
-        return {};
-    return text.mid(start - 1, count);
+    return ini::isBlank(c) || ini::isLineBreak(c);
 }
 
-// The 50 characters before the first occurrence of address.
-QByteArray windowBefore(const QByteArray &text, const QByteArray &address, qsizetype *position)
+bool isWhiteOnly(QByteArrayView text)
 {
-    *position = text.indexOf(address) + 1;  // 1-based; 0 when missing
-    return copyFrom(text, *position - kWindow, kWindow);
+    return std::all_of(text.begin(), text.end(), isWhite);
 }
 
-QByteArray afterLastLineBreak(const QByteArray &text)
+// The text before a 0-based position, at most kWindow characters of it.
+QByteArray windowBefore(const QByteArray &text, qsizetype position)
 {
-    const qsizetype lastBreak = std::max(text.lastIndexOf('\r'), text.lastIndexOf('\n'));
-    return lastBreak < 0 ? text : text.mid(lastBreak + 1);
+    const qsizetype start = std::max<qsizetype>(0, position - kWindow);
+    return text.mid(start, position - start);
+}
+
+qsizetype commonEndingLength(QByteArrayView a, QByteArrayView b)
+{
+    qsizetype n = 0;
+    while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n])
+        ++n;
+    return n;
+}
+
+QByteArray afterLastLineBreak(QByteArrayView text)
+{
+    qsizetype i = text.size();
+    while (i > 0 && !ini::isLineBreak(text[i - 1]))
+        --i;
+    return text.sliced(i).toByteArray();
+}
+
+// The last line of a text that holds something other than blanks, without
+// the line ends and blanks after it; empty when there is none.
+QByteArray lastNonBlankLine(QByteArrayView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isWhite(text[end - 1]))
+        --end;
+    return afterLastLineBreak(text.first(end));
+}
+
+// The offline "0.0.0.0" whose window shares the longest ending with the
+// online window; the first of equals.
+qsizetype matchingOfflineAddress(const QByteArray &offlineText, const QByteArray &onlineWindow)
+{
+    qsizetype best = -1;
+    qsizetype bestShared = -1;
+    for (qsizetype at = offlineText.indexOf(kOfflineAddress); at >= 0;
+         at = offlineText.indexOf(kOfflineAddress, at + 1)) {
+        const qsizetype shared = commonEndingLength(windowBefore(offlineText, at), onlineWindow);
+        if (shared > bestShared) {
+            best = at;
+            bestShared = shared;
+        }
+    }
+    return best;
+}
+
+// "BeforeIP" must stand directly before the address (blanks and line ends
+// aside) as it reads back; a value in quotes at both ends would lose the
+// first one and the last, and with it the quote that stands before the
+// address. Text from its front goes until it reads back unchanged, which
+// keeps it an ending of what stands before the address.
+QByteArray storableBeforeIp(QByteArray value)
+{
+    while (!value.isEmpty() && readBackValue(value) != value) {
+        if (isWhite(value.back()))
+            value.chop(1);
+        else
+            value.remove(0, 1);
+    }
+    return value;
+}
+
+// The longest line of a text, the last of equals, as it reads back.
+QByteArray longestLine(QByteArrayView text)
+{
+    QByteArray best;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || ini::isLineBreak(text[i])) {
+            const QByteArray line = readBackValue(text.sliced(start, i - start));
+            if (!line.isEmpty() && line.size() >= best.size())
+                best = line;
+            start = i + 1;
+        }
+    }
+    return best;
+}
+
+// The nearest line before the offline address that is not blank and that
+// the online page does not hold; empty when there is none.
+QByteArray offlineOnlyLine(QByteArrayView offlineWindow, const QByteArray &onlineText)
+{
+    QByteArrayView rest = offlineWindow;
+    while (!rest.isEmpty()) {
+        const QByteArray line = readBackValue(lastNonBlankLine(rest));
+        if (line.isEmpty())
+            break;
+        if (!onlineText.contains(line))
+            return line;
+        // Drop that line and what follows it.
+        qsizetype end = rest.size();
+        while (end > 0 && isWhite(rest[end - 1]))
+            --end;
+        while (end > 0 && !ini::isLineBreak(rest[end - 1]))
+            --end;
+        rest = rest.first(end);
+    }
+    return {};
 }
 
 } // namespace
+
+QByteArray withoutLeadingBlanks(const QByteArray &entry)
+{
+    qsizetype i = 0;
+    while (i < entry.size() && ini::isBlank(entry.at(i)))
+        ++i;
+    return entry.mid(i);
+}
 
 QList<Candidate> candidates(const QList<QByteArray> &offlineIps, const QList<QByteArray> &onlineIps)
 {
     QList<Candidate> found;
     for (int i = 0; i < offlineIps.size(); ++i) {
-        if (offlineIps.at(i) == kOfflineAddress && i < onlineIps.size())
-            found.append({onlineIps.at(i), i});
+        if (withoutLeadingBlanks(offlineIps.at(i)) == kOfflineAddress && i < onlineIps.size())
+            found.append({withoutLeadingBlanks(onlineIps.at(i)), i});
     }
     return found;
 }
 
-Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineText,
-                      const QByteArray &offlineAddress, const QByteArray &onlineAddress,
-                      int currentIsOnlineLength)
+QByteArray readBackValue(QByteArrayView value)
 {
-    qsizetype p = 0;
-    qsizetype q = 0;
-    QByteArray offlineWindow = windowBefore(offlineText, offlineAddress, &p) + offlineAddress;
-    QByteArray onlineWindow = windowBefore(onlineText, onlineAddress, &q);
+    qsizetype end = 0;
+    while (end < value.size() && !ini::isLineBreak(value[end]))
+        ++end;
+    return ini::cutToValueBuffer(ini::unquoted(ini::trimBlanks(value.first(end))),
+                                 IniProfile::kValueBufferSize);
+}
 
+Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineText,
+                      const QByteArray &onlineAddress, int currentIsOnlineLength)
+{
     Markers markers;
-    markers.afterIp = copyFrom(onlineText, q + onlineAddress.size(), 1);
+    const qsizetype q = onlineText.indexOf(onlineAddress);
+    const qsizetype p = matchingOfflineAddress(offlineText, windowBefore(onlineText, q));
+    if (q < 0 || p < 0 || onlineAddress.isEmpty())
+        return markers;
 
-    // The last of the positions 1..50 where the windows differ; a position
-    // that only one window reaches is a difference too.
-    qsizetype lastDifference = 0;
-    for (qsizetype i = 0; i < kWindow; ++i) {
-        const bool inOffline = i < offlineWindow.size();
-        const bool inOnline = i < onlineWindow.size();
-        if (inOffline != inOnline || (inOffline && offlineWindow.at(i) != onlineWindow.at(i)))
-            lastDifference = i + 1;
+    const QByteArray onlineWindow = windowBefore(onlineText, q);
+    const QByteArray offlineWindow = windowBefore(offlineText, p);
+    const QByteArray common = onlineWindow.right(commonEndingLength(offlineWindow, onlineWindow));
+    const QByteArray offlineMarker = common + kOfflineAddress;
+
+    // What follows the address. A line end or a blank reads back as the
+    // empty value, which tells the monitor to take the address to its last
+    // digit.
+    markers.afterIp = readBackValue(onlineText.mid(q + onlineAddress.size(), 1));
+
+    // Where the address starts its line on both pages, the line above it
+    // marks it: the common one, else the online page's own.
+    const QByteArray commonTail = afterLastLineBreak(common);
+    if (!isWhiteOnly(commonTail))
+        markers.beforeIp = storableBeforeIp(commonTail);
+    else if (common.contains('\r') || common.contains('\n'))
+        markers.beforeIp = storableBeforeIp(lastNonBlankLine(common).isEmpty()
+                                                ? lastNonBlankLine(onlineWindow)
+                                                : lastNonBlankLine(common));
+
+    markers.notOnlineCheck = readBackValue(afterLastLineBreak(offlineMarker));
+    if (onlineText.contains(markers.notOnlineCheck)) {
+        const QByteArray line = offlineOnlyLine(offlineWindow, onlineText);
+        if (!line.isEmpty())
+            markers.notOnlineCheck = line;
     }
-    offlineWindow.remove(0, lastDifference);
-    onlineWindow.remove(0, lastDifference);
 
-    markers.beforeIp = afterLastLineBreak(onlineWindow);
-    markers.notOnlineCheck = afterLastLineBreak(offlineWindow);
-    markers.isOnlineCheck =
-        copyFrom(markers.notOnlineCheck, currentIsOnlineLength - kIsOnlineLength, kIsOnlineLength);
+    // Positions count from 1; a start below 1 counts as 1.
+    const qsizetype start = std::max<qsizetype>(currentIsOnlineLength - kIsOnlineLength, 1) - 1;
+    const QByteArray cut = offlineMarker.mid(start, kIsOnlineLength);
+    const bool reachesAddress = start + cut.size() > common.size();
+    const bool holdsLineBreak = cut.contains('\r') || cut.contains('\n');
+    if (!reachesAddress && !holdsLineBreak && !cut.isEmpty()) {
+        markers.isOnlineCheck = cut;
+    } else {
+        const QByteArray beforeAddress = start < common.size() ? common.mid(start, kIsOnlineLength) : QByteArray();
+        markers.isOnlineCheck = longestLine(beforeAddress);
+        if (markers.isOnlineCheck.isEmpty())
+            markers.isOnlineCheck = readBackValue(markers.beforeIp.right(kIsOnlineLength));
+    }
     return markers;
 }
 

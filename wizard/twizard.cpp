@@ -17,11 +17,64 @@
 #include "wizard/field_rules.h"
 #include "wizard/ip_scanner.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QValidator>
 
 namespace korvelin {
 
 namespace {
+
+// The password field masks with "*", whatever the style would draw.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    explicit StarPasswordStyle(const QString &baseStyle) : QProxyStyle(baseStyle) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The fields end up as Windows-1252 bytes in the catalogue, the monitor
+// profile and the registry store, where a character without a byte would
+// become 0x1A. Such a character is refused as it is typed or pasted (the
+// field keeps its text), and the user is told which one it was.
+class AnsiOnlyValidator : public QValidator {
+public:
+    explicit AnsiOnlyValidator(QLineEdit *edit) : QValidator(edit), m_edit(edit) {}
+
+    State validate(QString &input, int &) const override
+    {
+        const std::optional<char32_t> refused = firstCharacterOutsideAnsi(input);
+        if (!refused)
+            return Acceptable;
+        if (!m_tellPending) {
+            m_tellPending = true;
+            // After the key or paste has been handled, and only when the
+            // field did refuse it (a text set by the program is kept).
+            QMetaObject::invokeMethod(
+                const_cast<AnsiOnlyValidator *>(this),
+                [this, character = *refused] {
+                    m_tellPending = false;
+                    if (m_edit && !m_edit->text().contains(QString::fromUcs4(&character, 1)))
+                        dialog::notice(LangText(QStringLiteral("Attention"), QStringLiteral("Achtung")),
+                                       characterOutsideAnsiText(character));
+                },
+                Qt::QueuedConnection);
+        }
+        return Invalid;
+    }
+
+private:
+    QPointer<QLineEdit> m_edit;
+    mutable bool m_tellPending = false;
+};
 
 // Read-only looking fields show the button face, as the design has them.
 void useButtonFace(QWidget *widget)
@@ -44,6 +97,11 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
     useButtonFace(ui->Memo1);
     useButtonFace(ui->Edit8);
     useButtonFace(ui->Edit9);
+    auto *passwordStyle = new StarPasswordStyle(QApplication::style()->name());
+    passwordStyle->setParent(ui->Edit3);
+    ui->Edit3->setStyle(passwordStyle);
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setValidator(new AnsiOnlyValidator(edit));
 
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
     connect(ui->Edit4, &QLineEdit::textChanged, this, &TWizard::Edit1Change);
@@ -130,6 +188,10 @@ void TWizard::FormCreate()
     ui->Memo1->setPlainText(help.join(QLatin1Char('\n')));
 
     ui->ComboBox1->setCurrentIndex(0);
+    // An empty "AfterIP" is a value of its own (a line end after the
+    // address reads back as it); the field says what it means.
+    ui->Edit6->setPlaceholderText(LangText(QStringLiteral("(empty: the address ends at its last digit)"),
+                                           QStringLiteral("(leer: die Adresse endet mit ihrer letzten Ziffer)")));
 
     // A "LanIP" that is not text ends the start-up here, with its error.
     runHandler([this] {
@@ -186,8 +248,13 @@ void TWizard::BitBtn3Click()
         ui->Edit5->text(), ui->Edit6->text(), ui->Edit7->text(), ui->Edit8->text(),
         ui->Edit9->text(), ui->Edit10->text(), ui->Edit11->text(), ui->Edit12->text(),
         ui->Edit13->text(), ui->ComboBox1->currentText()};
+    if (const std::optional<QString> refused = wizard::refusedField(fields)) {
+        dialog::error(*refused);
+        return;
+    }
     runHandler([&] {
         wizard::writeDefinition(fields, QDate::currentDate());
+        m_insertedName = fields.name;
         WizardResult = 2;
         close();
     });

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -31,6 +32,9 @@ public:
     // The dotted four-part numbers of a text, as Detect pairs them.
     static QList<QByteArray> MyGetIPs(const QByteArray &text);
 
+    // The name of the definition the last Insert wrote, as typed.
+    const QString &insertedName() const { return m_insertedName; }
+
     // The captures of the last Detect run, as loaded (line ends CR LF).
     const QByteArray &offlineText() const { return m_offlineText; }
     const QByteArray &onlineText() const { return m_onlineText; }
@@ -52,6 +56,8 @@ private:
     void fitCaptions();
     void restoreRouterAccess();
     void setCapture(bool offline, const QByteArray &text);
+    bool capture(const QString &argument, const QString &captureFile,
+                 const std::function<bool()> &closed);
 
     std::unique_ptr<Ui::TWizard> ui;
     QByteArray m_offlineText;
@@ -59,6 +65,7 @@ private:
     QList<QByteArray> OnlineIPs;
     QList<QByteArray> OfflineIPs;
     bool m_captionsFitted = false;
+    QString m_insertedName;
 };
 
 } // namespace korvelin

@@ -5,6 +5,9 @@
 
 #include "ui_wizard.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+
 #include "lang/lang.h"
 #include "monitor/capture.h"
 #include "monitor/lan_ip.h"
@@ -14,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
+#include "wizard/capture_failure.h"
 #include "wizard/field_rules.h"
 #include "wizard/marker_derivation.h"
 
@@ -47,22 +51,69 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// Runs the monitor once; false when Detect must end: the monitor could not
-// be started (the user is told why), or the wizard was closed meanwhile.
-// Closing the wizard ends the wait and the monitor with it: the modal run of
-// the wizard cannot return while Detect still waits, and a monitor that
-// never ends would otherwise keep the whole program blocked. Detect then
-// ends quietly; the user asked for it.
-bool capture(const QString &argument, const ClosingWatch &watch)
-{
-    const ChildRun run =
-        monitor::runMonitor(argument, [&watch] { return watch.closed(); });
-    if (!run.started)
-        dialog::plain(QStringLiteral("Korvelin"), run.errorText);
-    return run.started && !run.stopped && !watch.closed();
-}
+// While a capture runs the wizard shows that it works: a wait cursor, the
+// Detect button disabled (a second run would only start the monitor again),
+// and what it does in the status text. The close box and Cancel stay usable.
+class CaptureBusy {
+public:
+    CaptureBusy(QWidget *wizard, QAbstractButton *detect, QLabel *status, const QString &text)
+        : m_wizard(wizard), m_detect(detect), m_status(status), m_detectWasEnabled(detect->isEnabled())
+    {
+        m_wizard->setCursor(Qt::WaitCursor);
+        m_detect->setEnabled(false);
+        m_status->setText(text);
+    }
+    ~CaptureBusy()
+    {
+        m_status->clear();
+        m_detect->setEnabled(m_detectWasEnabled);
+        m_wizard->unsetCursor();
+    }
+    CaptureBusy(const CaptureBusy &) = delete;
+    CaptureBusy &operator=(const CaptureBusy &) = delete;
+
+private:
+    QWidget *m_wizard;
+    QAbstractButton *m_detect;
+    QLabel *m_status;
+    bool m_detectWasEnabled;
+};
 
 } // namespace
+
+// Runs the monitor once; false when Detect must end: the monitor could not
+// be started or could not capture the page (the user is told why, at once),
+// or the wizard was closed meanwhile. Closing the wizard ends the wait and
+// the monitor with it: the modal run of the wizard cannot return while
+// Detect still waits, and a monitor that never ends would otherwise keep the
+// whole program blocked. Detect then ends quietly; the user asked for it.
+bool TWizard::capture(const QString &argument, const QString &captureFile,
+                      const std::function<bool()> &closed)
+{
+    const bool offline = argument == monitor::kOfflineArgument;
+    ChildRun run;
+    {
+        const CaptureBusy busy(this, ui->BitBtn1, ui->Label16,
+                               offline ? LangText(QStringLiteral("Capturing the status page (router offline)..."),
+                                                  QStringLiteral("Die Statusseite wird abgerufen (Router offline)..."))
+                                       : LangText(QStringLiteral("Capturing the status page (router online)..."),
+                                                  QStringLiteral("Die Statusseite wird abgerufen (Router online)...")));
+        run = monitor::runMonitor(argument, closed);
+    }
+    if (!run.started) {
+        dialog::plain(QStringLiteral("Korvelin"), run.errorText);
+        return false;
+    }
+    if (run.stopped || closed())
+        return false;
+    const std::optional<QString> failure = wizard::captureFailureText(
+        {run.exitCode, monitor::captureHeaderLines(captureFile)}, ui->Edit1->text(), ui->Edit4->text());
+    if (failure) {
+        dialog::error(*failure);
+        return false;
+    }
+    return true;
+}
 
 void TWizard::setCapture(bool offline, const QByteArray &text)
 {
@@ -78,7 +129,15 @@ void TWizard::setCapture(bool offline, const QByteArray &text)
 void TWizard::BitBtn1Click()
 {
     const ClosingWatch watch(this);
-    runHandler([this, &watch] {
+    const std::function<bool()> closed = [&watch] { return watch.closed(); };
+    runHandler([this, &closed] {
+        // Empty access data would overwrite the monitor's working settings
+        // with nothing, and no capture could come of it.
+        if (ui->Edit1->text().trimmed().isEmpty() || ui->Edit4->text().trimmed().isEmpty()) {
+            dialog::error(LangText(QStringLiteral("Please enter the router's IP address and its status page first."),
+                                   QStringLiteral("Bitte geben Sie zuerst die IP-Adresse des Routers und seine Statusseite ein.")));
+            return;
+        }
         if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently offline!"),
                                           QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt offline ist!"))))
             return;
@@ -89,12 +148,12 @@ void TWizard::BitBtn1Click()
         IniProfile(monitor::kWizardProfileName)
             .writeString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()));
 
-        if (!capture(monitor::kOfflineArgument, watch))
+        if (!capture(monitor::kOfflineArgument, monitor::kOfflineCapture, closed))
             return;
         if (!dialog::warnOkAbort(LangText(QStringLiteral("Please make sure, that your router is currently online!"),
                                           QStringLiteral("Bitte sorgen Sie dafür, dass Ihr Router jetzt online ist!"))))
             return;
-        if (!capture(monitor::kOnlineArgument, watch))
+        if (!capture(monitor::kOnlineArgument, monitor::kOnlineCapture, closed))
             return;
 
         setCapture(true, monitor::loadCapture(monitor::kOfflineCapture));
@@ -115,6 +174,7 @@ void TWizard::BitBtn1Click()
         if (pairs.size() >= 2) {
             chosen = kNotConfirmed;
             for (const wizard::Candidate &pair : pairs) {
+                // Without the blanks the scanner keeps in front of it.
                 const QString address = fromAnsi(pair.address);
                 if (dialog::confirm(LangText(QStringLiteral("Is ") + address + QStringLiteral(" your current IP?"),
                                              QStringLiteral("Ist ") + address + QStringLiteral(" Ihre aktuelle IP?")))) {
@@ -135,9 +195,15 @@ void TWizard::BitBtn1Click()
         }
 
         // Where IsOnlineCheck is cut depends on what its field holds now.
-        const wizard::Markers markers = wizard::deriveMarkers(
-            m_offlineText, m_onlineText, OfflineIPs.at(chosen), OnlineIPs.at(chosen),
-            int(ui->Edit8->text().size()));
+        const QByteArray address = wizard::withoutLeadingBlanks(OnlineIPs.at(chosen));
+        const wizard::Markers markers =
+            wizard::deriveMarkers(m_offlineText, m_onlineText, address, int(ui->Edit8->text().size()));
+        if (markers.noDefinition()) {
+            const QString shown = fromAnsi(address);
+            dialog::error(LangText(QStringLiteral("No definition can be made from these pages: nothing stands before the address %1 that the monitor could find it by on both pages.").arg(shown),
+                                   QStringLiteral("Aus diesen Seiten lässt sich keine Definition erstellen: vor der Adresse %1 steht auf beiden Seiten nichts, woran der Monitor sie finden könnte.").arg(shown)));
+            return;
+        }
         // Each change runs the field rules, in this order.
         ui->Edit5->setText(fromAnsi(markers.beforeIp));
         ui->Edit6->setText(fromAnsi(markers.afterIp));

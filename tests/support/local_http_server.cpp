@@ -108,10 +108,18 @@ void LocalHttpServer::handle(int connection)
     }
     const QByteArray reply = handler(request);
     if (reply == kNoAnswer) {
-        // Hold the connection open until the server is stopped.
-        pollfd fd{m_wakeRead, POLLIN, 0};
-        while (!m_stopping)
-            ::poll(&fd, 1, 100);
+        // Hold the connection open until the server is stopped or the
+        // client hangs up.
+        while (!m_stopping) {
+            pollfd fds[2] = {{m_wakeRead, POLLIN, 0}, {connection, POLLIN, 0}};
+            ::poll(fds, 2, 100);
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (::read(connection, buffer, sizeof buffer) <= 0) {
+                    ++m_hangUps;
+                    break;
+                }
+            }
+        }
     } else {
         qsizetype sent = 0;
         while (sent < reply.size()) {

@@ -23,7 +23,7 @@ public:
     };
     // Returns the raw answer bytes. An empty answer closes the connection
     // without sending anything; kNoAnswer keeps it open until the server
-    // stops (a server that never answers).
+    // stops or the client hangs up (a server that never answers).
     using Handler = std::function<QByteArray(const Request &)>;
     static const QByteArray kNoAnswer;
 
@@ -38,6 +38,8 @@ public:
 
     void setHandler(Handler handler);
     QList<Request> requests() const;
+    // Connections held for kNoAnswer that the client closed.
+    int hangUps() const { return m_hangUps; }
 
     // An answer with status line, Content-Length, extra header lines and body.
     static QByteArray answer(int status, const QByteArray &reason, const QByteArray &body,
@@ -52,6 +54,7 @@ private:
     int m_wakeWrite = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_hangUps{0};
     mutable QMutex m_mutex;
     Handler m_handler;
     QList<Request> m_requests;

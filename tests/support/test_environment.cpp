@@ -1,8 +1,8 @@
 #include "support/test_environment.h"
 
-#include "app/program.h"
+#include "resources/raw_data.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -38,6 +38,10 @@ void prepareTestProcess()
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch + QStringLiteral("/config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch + QStringLiteral("/data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch + QStringLiteral("/cache")));
+    // The monitor's history, hook output, status and lock.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(scratch + QStringLiteral("/state")));
+    QDir().mkpath(scratch + QStringLiteral("/runtime"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch + QStringLiteral("/runtime")));
     qunsetenv("WINDIR");
     // An upload that a test forgets to point at its own server must not
     // look up the real host: port 9 on this machine refuses at once.
@@ -46,7 +50,8 @@ void prepareTestProcess()
 
 void initTestApplication()
 {
-    prepareApplication();
+    QCoreApplication::setApplicationName(QStringLiteral("Korvelin"));
+    resources::init();
 }
 
 TestEnvironment::TestEnvironment()

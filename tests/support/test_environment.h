@@ -19,14 +19,21 @@ extern const char *const kNowhereUploadHost;
 // Before QApplication: offscreen platform, private XDG directories, no
 // WINDIR from the caller's shell.
 void prepareTestProcess();
-// After QApplication: resources and application name.
+// After QCoreApplication, in a test without windows: resources and
+// application name. (A window test prepares the whole program instead.)
 void initTestApplication();
 
-// A shell that records what it was asked to open.
+// A shell that records what it was asked to open. With canOpen false it
+// stands for a system without a program for it (no xdg-open).
 class RecordingShell : public Shell {
 public:
-    void open(const QString &documentOrUrl) override { opened.append(documentOrUrl); }
+    bool open(const QString &documentOrUrl) override
+    {
+        opened.append(documentOrUrl);
+        return canOpen;
+    }
     QStringList opened;
+    bool canOpen = true;
 };
 
 // Everything one test touches, fresh and empty, and undone when the object

@@ -19,6 +19,13 @@ T *control(QWidget &window, const QString &name)
     return child;
 }
 
+// Object names are plain ASCII.
+template <typename T>
+T *control(QWidget &window, const char *name)
+{
+    return control<T>(window, QString::fromLatin1(name));
+}
+
 inline QString controlText(QWidget &window, const QString &name)
 {
     if (auto *label = window.findChild<QLabel *>(name))

@@ -20,4 +20,9 @@ struct RouterAccess {
 
 RouterAccess parseLanIp(const QString &lanIp);
 
+// A host name or address, optionally followed by ":" and a port number of one
+// to five digits ("[...]" around an IPv6 address). Nothing else may follow a
+// ":": a value stored without "@" must not pass a password on as a port.
+bool isHostAndPort(const QString &address);
+
 } // namespace tgwatch

@@ -1,6 +1,7 @@
 #include "status_fetch.h"
 
 #include "platform/ansi.h"
+#include "platform/http_address.h"
 
 #include <curl/curl.h>
 
@@ -18,6 +19,9 @@ struct Transfer {
     QByteArray page;
     QByteArray statusLine;
     bool tooLarge = false;
+    // The blank line that ends the last answer's header was seen: without
+    // it the answer was cut off and there is no page, however libcurl ends.
+    bool headerComplete = false;
     // Far above any router's status page; stops a server that never ends.
     qsizetype maxPageBytes = 0;
 };
@@ -50,8 +54,12 @@ size_t receiveHeader(char *data, size_t size, size_t count, void *userData)
     auto *transfer = static_cast<Transfer *>(userData);
     const size_t bytes = size * count;
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         transfer->statusLine = line;
+        transfer->headerComplete = false;
+    } else if (line.isEmpty()) {
+        transfer->headerComplete = true;
+    }
     return bytes;
 }
 
@@ -60,7 +68,9 @@ QByteArray statusPageUrl(const QString &address, QByteArrayView statusSite)
     QByteArray url = "http://" + korvelin::toAnsi(address);
     if (!statusSite.startsWith('/'))
         url += '/';
-    url += statusSite;
+    // A path with blanks or non-ASCII bytes is encoded as a browser would,
+    // or libcurl refuses the URL.
+    url += korvelin::http::percentEncodedPath(statusSite);
     return url;
 }
 
@@ -86,6 +96,11 @@ StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSit
     if (access.address.contains(QLatin1Char('@')))
         return failure("-", "the router address in LanIP holds \"@\" "
                             "(a password with \"@\" cannot be stored there)");
+    // Anything after a ":" but a port number may be a password written
+    // without its "@" ("admin:secret"): neither fetched nor shown.
+    if (!tgwatch::isHostAndPort(access.address))
+        return failure("-", "the router address in LanIP is not a host with an optional port "
+                            "(user name and password need \"@\" before the address)");
 
     return fetchUrl(statusPageUrl(access.address, statusSite), access, FetchLimits());
 }
@@ -143,6 +158,9 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
             detail += " (" + QByteArray(std::strerror(int(systemError))) + ')';
         return failure(url, detail);
     }
+
+    if (!transfer.headerComplete)
+        return failure(url, "the answer ended inside its header");
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -1,0 +1,101 @@
+#include "platform/ini_cache.h"
+
+#include "platform/file_stamp.h"
+#include "platform/ini_document.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+
+#include <atomic>
+
+namespace korvelin::ini_cache {
+
+namespace {
+
+struct CachedFile {
+    FileStamp stamp;
+    std::shared_ptr<const IniDocument> document;
+    // The file had not changed for a coarsest tick when it was read: an
+    // equal stamp then proves equal bytes.
+    bool settled = false;
+};
+
+// A handful of files in the program; the test programs open many.
+constexpr qsizetype kMaxFiles = 16;
+
+QMutex mutex;
+QHash<QString, CachedFile> files;
+std::atomic<quint64> readCount{0};
+
+const std::shared_ptr<const IniDocument> &emptyDocument()
+{
+    static const std::shared_ptr<const IniDocument> empty = std::make_shared<IniDocument>();
+    return empty;
+}
+
+void remember(const QString &path, CachedFile file)
+{
+    if (files.size() >= kMaxFiles && !files.contains(path))
+        files.clear();
+    files.insert(path, std::move(file));
+}
+
+} // namespace
+
+std::shared_ptr<const IniDocument> current(const QString &path)
+{
+    const std::optional<FileStamp> stamp = fileStampOf(path);
+    QMutexLocker lock(&mutex);
+    const auto cached = files.constFind(path);
+    if (stamp && cached != files.cend() && cached->settled && cached->stamp == *stamp)
+        return cached->document;
+
+    const std::int64_t readAt = wallClockNs();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        files.remove(path);
+        // A file that is there but cannot be read gives the defaults, as on
+        // Windows, and a missing one is an empty one.
+        if (QFileInfo::exists(path))
+            return nullptr;
+        return emptyDocument();
+    }
+    const std::optional<FileStamp> before = fileStampOf(file.handle());
+    const QByteArray bytes = file.readAll();
+    const std::optional<FileStamp> after = fileStampOf(file.handle());
+    ++readCount;
+
+    std::shared_ptr<const IniDocument> document;
+    if (cached != files.cend() && cached->document->bytes() == bytes)
+        document = cached->document;
+    else
+        document = std::make_shared<IniDocument>(bytes);
+    // Bytes read while the file changed under us are used once, not kept.
+    if (before && after && *before == *after)
+        remember(path, CachedFile{*after, document, readAt >= settledAt(*after)});
+    else
+        files.remove(path);
+    return document;
+}
+
+void written(const QString &path, const QByteArray &bytes)
+{
+    const std::optional<FileStamp> stamp = fileStampOf(path);
+    QMutexLocker lock(&mutex);
+    if (!stamp) {
+        files.remove(path);
+        return;
+    }
+    // Just written, so not settled: the next read compares the bytes and
+    // keeps this parse when nobody else wrote in between.
+    remember(path, CachedFile{*stamp, std::make_shared<IniDocument>(bytes), false});
+}
+
+quint64 diskReads()
+{
+    return readCount.load();
+}
+
+} // namespace korvelin::ini_cache

@@ -1,0 +1,396 @@
+// The monitor engine with a router of the test's own making: what each
+// answer and each bad input turns into, what a change leaves behind
+// (history, notification, hook), the take-up of a new selection, and that
+// the password stays out of everything the monitor writes or shows.
+#include "support/test_main.h"
+
+#include "lang/lang.h"
+#include "monitor/history.h"
+#include "monitor/monitor_contract.h"
+#include "monitor/monitor_engine.h"
+#include "monitor/router_command.h"
+#include "monitor/status_file.h"
+#include "platform/registry.h"
+
+#include <QMutex>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace korvelin;
+using namespace korvelin::monitor;
+using korvelin::testing::TestEnvironment;
+
+namespace {
+
+const QByteArray kPassword = "Geheim#77";
+const QByteArray kProfile = "[Trellgate]\r\nBrand=Test\r\nStatusSite=st.htm\r\nBeforeIP=wanip:\r\nAfterIP=<\r\n"
+                            "NotOnlineCheck=offline\r\nIsOnlineCheck=online\r\nxDSLConnect=cgi/dial?x=1\r\n"
+                            "xDSLDisconnect=http://198.51.100.1/hangup\r\nModemConnect=telnet:[pw][13]dial[13]\r\n"
+                            "ModemDisconnect=none\r\nIsDSLCheck=PPPoE\r\n[Monitor]\r\nInterval=1\r\n";
+
+class FakeRouter : public RouterTransport {
+public:
+    FetchResult fetch(const FetchRequest &request) override
+    {
+        QMutexLocker lock(&mutex);
+        requests.append(request);
+        return answer;
+    }
+    TelnetResult telnet(const TelnetRequest &request) override
+    {
+        QMutexLocker lock(&mutex);
+        telnets.append(request);
+        return {true, {}};
+    }
+    void set(FetchResult result)
+    {
+        QMutexLocker lock(&mutex);
+        answer = std::move(result);
+    }
+    static FetchResult page(const QByteArray &bytes) { return {true, 200, bytes, "HTTP/1.1 200 OK"}; }
+
+    QMutex mutex;
+    FetchResult answer;
+    QList<FetchRequest> requests;
+    QList<TelnetRequest> telnets;
+};
+
+struct Fixture {
+    TestEnvironment env;
+    QTemporaryDir dir;
+    std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
+    QStringList notifications;
+    QStringList messages;
+    std::unique_ptr<MonitorEngine> engine;
+
+    explicit Fixture(const QByteArray &profile = kProfile, const QString &lanIp = {})
+    {
+        TestEnvironment::writeFile(env.windowsFile(QStringLiteral("Tgwatch.ini")), profile);
+        TrellgateKey::writeString(kLanIpValue,
+                                  lanIp.isNull() ? QStringLiteral("admin:") + QString::fromLatin1(kPassword)
+                                          + QStringLiteral("@127.0.0.1")
+                                                 : lanIp,
+                                  true);
+        MonitorEngine::Options options;
+        options.transport = router;
+        options.notifier = [this](const QString &title, const QString &body) {
+            notifications.append(title + QLatin1Char('|') + body);
+        };
+        options.historyPath = dir.filePath(QStringLiteral("history.log"));
+        options.hookLogPath = dir.filePath(QStringLiteral("hook.log"));
+        options.statusPath = dir.filePath(QStringLiteral("status"));
+        engine = std::make_unique<MonitorEngine>(options);
+        QObject::connect(engine.get(), &MonitorEngine::message, engine.get(),
+                         [this](const QString &text) { messages.append(text); });
+    }
+
+    MonitorStatus pollOnce()
+    {
+        QSignalSpy polled(engine.get(), &MonitorEngine::polled);
+        engine->pollNow();
+        if (polled.isEmpty() && !polled.wait(10000))
+            qFatal("no poll");
+        return engine->status();
+    }
+
+    QByteArray everythingWritten() const
+    {
+        QByteArray all;
+        for (const QString &name : {QStringLiteral("history.log"), QStringLiteral("hook.log"), QStringLiteral("status")})
+            all += TestEnvironment::readFile(dir.filePath(name));
+        return all + notifications.join(QLatin1Char('\n')).toUtf8() + messages.join(QLatin1Char('\n')).toUtf8();
+    }
+};
+
+} // namespace
+
+class MonitorEngineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each answer or bad input gives a clear state, and a reason where the
+    // line is not online.
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QString>("lanIp");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("online") << kProfile << QString() << true << 200 << QByteArray("online PPPoE wanip:203.0.113.4<")
+                                << QByteArray("online") << QString();
+        QTest::newRow("offline") << kProfile << QString() << true << 200 << QByteArray("offline wanip:0.0.0.0<")
+                                 << QByteArray("offline") << QString();
+        QTest::newRow("no markers") << kProfile << QString() << true << 200 << QByteArray("<html>Login</html>")
+                                    << QByteArray("unknown") << QStringLiteral("none of the definition");
+        QTest::newRow("401") << kProfile << QString() << false << 401 << QByteArray("HTTP/1.1 401 Unauthorized")
+                             << QByteArray("unreachable") << QStringLiteral("refused the access data");
+        QTest::newRow("no answer") << kProfile << QString() << false << 0
+                                   << QByteArray("Connection timed out after 8001 milliseconds")
+                                   << QByteArray("unreachable") << QStringLiteral("timed out");
+        QTest::newRow("page too large") << kProfile << QString() << false << 0
+                                        << QByteArray("the page is larger than 4 MB") << QByteArray("unreachable")
+                                        << QStringLiteral("larger than 4 MB");
+        QTest::newRow("profile without [Trellgate]") << QByteArray("[Monitor]\r\nInterval=1\r\n") << QString() << true
+                                                     << 200 << QByteArray("online wanip:203.0.113.4<")
+                                                     << QByteArray("no-definition") << QStringLiteral("[Trellgate]");
+        QTest::newRow("no LanIP") << kProfile << QStringLiteral("") << true << 200 << QByteArray()
+                                  << QByteArray("unreachable") << QStringLiteral("LanIP");
+        QTest::newRow("garbage LanIP") << kProfile << QStringLiteral("ad:pw@ro uter/x?y") << true << 200
+                                       << QByteArray() << QByteArray("unreachable") << QStringLiteral("LanIP");
+        QTest::newRow("LanIP with a second @") << kProfile << QStringLiteral("ad:p@w@192.0.2.1") << true << 200
+                                               << QByteArray() << QByteArray("unreachable") << QStringLiteral("LanIP");
+        QTest::newRow("bad settings keep their defaults")
+            << kProfile + "Interval=soon\r\nHookTimeLimit=-3\r\n" << QString() << true << 200
+            << QByteArray("online wanip:203.0.113.4<") << QByteArray("online") << QString();
+    }
+
+    void answers()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(QString, lanIp);
+        QFETCH(bool, fetched);
+        QFETCH(int, status);
+        QFETCH(QByteArray, page);
+        QFETCH(QByteArray, state);
+        QFETCH(QString, reason);
+        ScopedLangCountry english(1);
+        Fixture f(profile, lanIp);
+        f.router->set(fetched ? FakeRouter::page(page) : FetchResult{false, status, {}, page});
+        const MonitorStatus s = f.pollOnce();
+        QCOMPARE(stateWord(s.state), state);
+        QVERIFY2(s.reason.contains(reason), qPrintable(s.reason));
+        QCOMPARE(s.reason.isEmpty(), reason.isEmpty());
+        // The monitor keeps running: the next poll comes.
+        f.router->set(FakeRouter::page("online wanip:203.0.113.9<"));
+        f.pollOnce();
+        QVERIFY(!f.everythingWritten().contains(kPassword));
+        QCOMPARE(f.engine->settings().intervalSeconds, 1);
+    }
+
+    void requestCarriesTheAccessDataApart()
+    {
+        Fixture f(kProfile + "TimeLimit=3\r\n");
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4<"));
+        f.pollOnce();
+        QVERIFY(!f.router->requests.isEmpty());
+        const FetchRequest r = f.router->requests.constFirst();
+        QCOMPARE(r.url, QByteArray("http://127.0.0.1/st.htm"));
+        QCOMPARE(r.user, QStringLiteral("admin"));
+        QCOMPARE(r.password.toLatin1(), kPassword);
+        QCOMPARE(r.timeLimitMs, 3000);
+        QVERIFY(r.maxBytes > 100 * 1024 && r.maxBytes <= 64 * 1024 * 1024);
+    }
+
+    void statusPagePathIsEncodedAsABrowserWould()
+    {
+        QCOMPARE(encodedPath("cgi-bin/status page.htm?a=1&b=\xe4"), QByteArray("cgi-bin/status%20page.htm?a=1&b=%E4"));
+        QCOMPARE(encodedPath("st%41.htm"), QByteArray("st%41.htm"));
+    }
+
+    // Every change: one history line, one notification, one hook run with
+    // address and state; an unchanged poll adds nothing.
+    void changesAreRecorded()
+    {
+        QTemporaryDir hookDir;
+        const QString out = hookDir.filePath(QStringLiteral("args"));
+        const QString script = hookDir.filePath(QStringLiteral("hook with blank.sh"));
+        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\necho to-stdout\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("OUT", QFile::encodeName(out));
+        Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\" first\r\n");
+        QSignalSpy changed(f.engine.get(), &MonitorEngine::changed);
+
+        for (const QByteArray page : {QByteArray("offline wanip:0.0.0.0<"), QByteArray("offline wanip:0.0.0.0<"),
+                                      QByteArray("online PPPoE wanip:203.0.113.4<"),
+                                      QByteArray("online PPPoE wanip:203.0.113.5<")}) {
+            f.router->set(FakeRouter::page(page));
+            f.pollOnce();
+        }
+        f.router->set(FetchResult{false, 0, {}, "Connection refused"});
+        f.pollOnce();
+        QCOMPARE(changed.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(out).count('\n'), 4, 10000);
+        QCOMPARE(TestEnvironment::readFile(out),
+                 QByteArray("first||offline||unknown|\n"
+                            "first|203.0.113.4|online||offline|\n"
+                            "first|203.0.113.5|online|203.0.113.4|online|\n"
+                            "first||unreachable|203.0.113.5|online|\n"));
+        const QList<HistoryEntry> history =
+            readHistory(f.dir.filePath(QStringLiteral("history.log")), QDateTime::currentDateTimeUtc().addDays(-1));
+        QCOMPARE(history.size(), 4);
+        QCOMPARE(history[1].address, QByteArray("203.0.113.4"));
+        QCOMPARE(history[3].state, LineState::RouterUnreachable);
+        QCOMPARE(f.notifications.size(), 4);
+        QVERIFY(f.notifications[2].contains(QStringLiteral("203.0.113.5")));
+        // The hook's own output goes to its log, not to the monitor's.
+        QVERIFY(TestEnvironment::readFile(f.dir.filePath(QStringLiteral("hook.log"))).contains("to-stdout"));
+        QCOMPARE(QFileInfo(f.dir.filePath(QStringLiteral("hook.log"))).permissions() & 0x0077, QFileDevice::Permissions());
+        const std::optional<MonitorStatus> written = readStatus(f.dir.filePath(QStringLiteral("status")));
+        QVERIFY(written);
+        QCOMPARE(written->state, LineState::RouterUnreachable);
+        qunsetenv("OUT");
+    }
+
+    void hangingOrMissingHookDoesNotStopTheMonitor_data()
+    {
+        QTest::addColumn<QByteArray>("hook");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hangs") << QByteArray("/bin/sh -c \"sleep 60\" hook") << QStringLiteral("killed after 1 s");
+        QTest::newRow("fails") << QByteArray("/bin/false") << QStringLiteral("exit code 1");
+        QTest::newRow("missing") << QByteArray("/nonexistent/hook") << QStringLiteral("cannot be started");
+    }
+
+    void hangingOrMissingHookDoesNotStopTheMonitor()
+    {
+        QFETCH(QByteArray, hook);
+        QFETCH(QString, message);
+        Fixture f(kProfile + "Hook=" + hook + "\r\nHookTimeLimit=1\r\n");
+        f.router->set(FakeRouter::page("offline"));
+        f.pollOnce();
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4<"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(f.pollOnce().state, LineState::Online);
+        QVERIFY(clock.elapsed() < 900);
+        QTRY_VERIFY2_WITH_TIMEOUT(f.messages.join(QLatin1Char('\n')).contains(message), qPrintable(f.messages.join(QLatin1Char('\n'))), 10000);
+    }
+
+    // Korvelin's activation: "Version" = "NewSelection" and a new
+    // [Trellgate]; the next poll uses it and marks "Version".
+    void newSelectionIsTakenUp()
+    {
+        Fixture f;
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4< other:198.51.100.7<"));
+        QCOMPARE(f.pollOnce().address, QByteArray("203.0.113.4"));
+        QSignalSpy takenUp(f.engine.get(), &MonitorEngine::selectionTakenUp);
+        TestEnvironment::writeFile(f.env.windowsFile(QStringLiteral("Tgwatch.ini")),
+                                   QByteArray(kProfile).replace("BeforeIP=wanip:", "BeforeIP=other:"));
+        TrellgateKey::writeString(kVersionValue, kNewSelection, false);
+        QCOMPARE(f.pollOnce().address, QByteArray("198.51.100.7"));
+        QCOMPARE(takenUp.size(), 1);
+        QCOMPARE(TrellgateKey::readString(kVersionValue), MonitorEngine::takenUpMark());
+    }
+
+    void timerPollsAtTheInterval()
+    {
+        Fixture f;
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4<"));
+        QSignalSpy polled(f.engine.get(), &MonitorEngine::polled);
+        f.engine->start();
+        QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 3, 5000);
+        f.engine->stop();
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<bool>("telnet");
+        QTest::newRow("DSL connect: path on the router") << QByteArray("PPPoE") << true
+                                                         << QByteArray("http://127.0.0.1/cgi/dial?x=1") << true << false;
+        QTest::newRow("DSL disconnect: an outside address as it stands")
+            << QByteArray("PPPoE") << false << QByteArray("http://198.51.100.1/hangup") << false << false;
+        QTest::newRow("modem connect: telnet") << QByteArray("modem") << true << QByteArray() << false << true;
+    }
+
+    void commands()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(bool, connect);
+        QFETCH(QByteArray, url);
+        QFETCH(bool, credentials);
+        QFETCH(bool, telnet);
+        Fixture f;
+        f.router->set(FakeRouter::page(page));
+        f.pollOnce();
+        f.router->requests.clear();
+        QVERIFY(f.engine->hasCommand(connect));
+        QSignalSpy finished(f.engine.get(), &MonitorEngine::commandFinished);
+        f.engine->runCommand(connect);
+        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.constFirst().at(1).toBool());
+        if (telnet) {
+            QCOMPARE(f.router->telnets.size(), 1);
+            QCOMPARE(f.router->telnets[0].keystrokes, (QList<QByteArray>{kPassword + "\r", "dial\r"}));
+            QCOMPARE(f.router->telnets[0].host, QStringLiteral("127.0.0.1"));
+            QCOMPARE(f.router->telnets[0].port, 23);
+        } else {
+            QCOMPARE(f.router->requests.constFirst().url, url);
+            QCOMPARE(f.router->requests.constFirst().password.isEmpty(), !credentials);
+        }
+        QVERIFY(!f.everythingWritten().contains(kPassword));
+    }
+
+    // "none" disables a command; a line of no known type falls back to the
+    // xDSL command where the modem command is "none".
+    void noneDisablesACommand()
+    {
+        Fixture f(QByteArray(kProfile).replace("xDSLDisconnect=http://198.51.100.1/hangup", "xDSLDisconnect=none"));
+        f.router->set(FakeRouter::page("modem"));
+        f.pollOnce();
+        QVERIFY(!f.engine->hasCommand(false));
+        QVERIFY(f.engine->hasCommand(true));
+        QSignalSpy finished(f.engine.get(), &MonitorEngine::commandFinished);
+        f.engine->runCommand(false);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!finished.constFirst().at(1).toBool());
+    }
+
+    void commandParsing_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("none") << QByteArray("none") << int(RouterCommand::Kind::None) << QByteArray();
+        QTest::newRow("None") << QByteArray("None") << int(RouterCommand::Kind::None) << QByteArray();
+        QTest::newRow("empty") << QByteArray() << int(RouterCommand::Kind::None) << QByteArray();
+        QTest::newRow("~~") << QByteArray("~~") << int(RouterCommand::Kind::None) << QByteArray();
+        QTest::newRow("relative") << QByteArray("cgi-bin/dial?RC=@&A=H&M=0&T=2000") << int(RouterCommand::Kind::RouterPath)
+                                  << QByteArray("cgi-bin/dial?RC=@&A=H&M=0&T=2000");
+        QTest::newRow("absolute") << QByteArray("http://192.0.2.1/x") << int(RouterCommand::Kind::Url)
+                                  << QByteArray("http://192.0.2.1/x");
+        QTest::newRow("query holding ://") << QByteArray("go.cgi?u=http://x") << int(RouterCommand::Kind::RouterPath)
+                                           << QByteArray("go.cgi?u=http://x");
+        QTest::newRow("telnet") << QByteArray("telnet:[pw][13]24[13]") << int(RouterCommand::Kind::Telnet)
+                                << QByteArray("[pw][13]24[13]");
+    }
+
+    void commandParsing()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, target);
+        const RouterCommand command = parseRouterCommand(value);
+        QCOMPARE(int(command.kind), kind);
+        QCOMPARE(command.target, target);
+    }
+
+    void telnetKeystrokes_data()
+    {
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("menu") << QByteArray("[pw][13]24[13]1[13]1[13]")
+                              << QList<QByteArray>{"pw!\r", "24\r", "1\r", "1\r"};
+        QTest::newRow("text after the last Enter") << QByteArray("[PW][13]exit")
+                                                   << QList<QByteArray>{"pw!\r", "exit"};
+        QTest::newRow("other codes and brackets") << QByteArray("[27][x][1234]a[")
+                                                  << QList<QByteArray>{"\x1b[x][1234]a["};
+    }
+
+    void telnetKeystrokes()
+    {
+        QFETCH(QByteArray, sequence);
+        QFETCH(QList<QByteArray>, pieces);
+        QCOMPARE(monitor::telnetKeystrokes(sequence, "pw!"), pieces);
+    }
+};
+
+KORVELIN_TEST_MAIN(MonitorEngineTest)
+#include "tst_monitor_engine.moc"
