@@ -398,7 +398,6 @@ private slots:
     void wrongArgumentsWriteNothing_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("none") << QStringList();
         QTest::newRow("empty") << QStringList{QString()};
         QTest::newRow("unknown") << QStringList{QStringLiteral("online")};
         QTest::newRow("other case") << QStringList{QStringLiteral("Connected")};

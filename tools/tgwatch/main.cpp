@@ -1,4 +1,5 @@
-// tgwatch: the Trellgate-Monitor for Linux. `tgwatch watch` watches the
+// tgwatch: the Trellgate-Monitor for Linux. With no argument it is the
+// monitor with a tray icon and status window; `tgwatch watch` watches the
 // router with the active definition (monitor_engine.h); `tgwatch status`
 // tells the line's state once. Asked for "unconnected" or "connected", as
 // the definition wizard asks, it fetches the router's status page as the
@@ -58,6 +59,11 @@ StatusFetch captureStatusPage()
 
 int main(int argc, char **argv)
 {
+    // Only the windowed monitor connects to a display; the commands below
+    // run where there is none (a home server, a systemd user service).
+    if (argc == 1)
+        return tgwatch::runMonitorWindows(argc, argv);
+
     QCoreApplication app(argc, argv);
 
     const QStringList arguments = app.arguments().mid(1);

@@ -3,6 +3,7 @@
 #include "curl_transport.h"
 
 #include "lang/lang.h"
+#include "monitor/gui/monitor_app.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
 #include "monitor/monitor_files.h"
@@ -13,6 +14,7 @@
 #include "platform/instance_lock.h"
 #include "platform/registry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,9 +184,30 @@ bool isMonitorCommand(const QString &argument)
 
 const char *monitorUsage()
 {
-    return "       tgwatch watch                the monitor without a window\n"
+    return "       tgwatch                      the monitor with tray icon and status window\n"
+           "       tgwatch watch                the monitor without a window\n"
            "       tgwatch status [--json]      the line's state once\n"
            "       tgwatch connect|disconnect   the router definition's command\n";
+}
+
+int runMonitorWindows(int &argc, char **argv)
+{
+    // Without a display QApplication would abort with Qt's own words; say
+    // what to do instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        printLine(stderr,
+                  LangText(QStringLiteral("tgwatch: there is no display for the monitor's windows; "
+                                          "\"tgwatch watch\" runs the monitor without them."),
+                           QStringLiteral("tgwatch: Für die Fenster des Monitors gibt es keine Anzeige; "
+                                          "\"tgwatch watch\" führt den Monitor ohne sie aus.")));
+        return 2;
+    }
+    QApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const int code = monitor::runMonitorWindows(engineOptions());
+    curl_global_cleanup();
+    return code;
 }
 
 int runMonitorCommand(const QStringList &arguments)

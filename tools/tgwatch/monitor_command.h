@@ -4,6 +4,8 @@
 #include <QStringList>
 
 // The monitor's own commands:
+//   tgwatch                    the monitor with its tray icon and status
+//                              window; 1 when one runs for this user
 //   tgwatch watch              the monitor without a window, until it is
 //                              stopped; one line on standard output per
 //                              change: time, state, address ("-"), reason
@@ -21,5 +23,7 @@ namespace tgwatch {
 bool isMonitorCommand(const QString &argument);
 int runMonitorCommand(const QStringList &arguments);
 const char *monitorUsage();
+// Creates the QApplication and runs the windowed monitor.
+int runMonitorWindows(int &argc, char **argv);
 
 } // namespace tgwatch

@@ -1,0 +1,166 @@
+#include "monitor/gui/timeline_layout.h"
+
+#include <algorithm>
+#include <array>
+
+namespace korvelin::monitor {
+
+namespace {
+
+// Maps a time to a pixel of [0, width], rounded to the nearest.
+class Scale {
+public:
+    Scale(const QDateTime &from, const QDateTime &to, int width)
+        : m_from(from.toMSecsSinceEpoch()), m_span(std::max<qint64>(1, to.toMSecsSinceEpoch() - m_from)),
+          m_width(width)
+    {
+    }
+
+    int x(const QDateTime &time) const
+    {
+        const qint64 offset = std::clamp<qint64>(time.toMSecsSinceEpoch() - m_from, 0, m_span);
+        return int((offset * m_width + m_span / 2) / m_span);
+    }
+
+    double pixelsPerHour() const { return double(m_width) * 3600000.0 / double(m_span); }
+
+private:
+    qint64 m_from;
+    qint64 m_span;
+    int m_width;
+};
+
+QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QDateTime &from,
+                                const QDateTime &to, int width, const Scale &scale)
+{
+    // The periods: each entry holds from its time (or the range's start)
+    // until the next entry (or the range's end).
+    struct Period {
+        int left;
+        int right;
+        LineLook look;
+    };
+    QList<Period> periods;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QDateTime start = std::max(entries[i].time, from);
+        const QDateTime end = i + 1 < entries.size() ? std::min(entries[i + 1].time, to) : to;
+        if (end < from)
+            continue;
+        periods.append({scale.x(start), scale.x(end), lookOf(entries[i].state)});
+    }
+
+    QList<TimelineBand> bands;
+    int taken = 0; // pixels before this are drawn
+    for (Period period : periods) {
+        period.left = std::max(period.left, taken);
+        if (period.right <= period.left && period.look != LineLook::Online) {
+            // Keep a short outage visible, at the cost of the band before
+            // when it is at the range's end.
+            period.left = std::min(period.left, width - 1);
+            period.right = period.left + 1;
+            while (!bands.isEmpty() && bands.last().right > period.left) {
+                bands.last().right = period.left;
+                if (bands.last().right > bands.last().left)
+                    break;
+                bands.removeLast();
+            }
+        }
+        if (period.right <= period.left)
+            continue;
+        if (!bands.isEmpty() && bands.last().look == period.look && bands.last().right == period.left)
+            bands.last().right = period.right;
+        else
+            bands.append({period.left, period.right, period.look});
+        taken = period.right;
+    }
+    return bands;
+}
+
+QList<TimelineMark> layoutMarks(const QList<HistoryEntry> &entries, const QDateTime &from, const Scale &scale)
+{
+    QList<TimelineMark> marks;
+    QByteArray last;
+    for (const HistoryEntry &entry : entries) {
+        if (entry.address.isEmpty())
+            continue;
+        if (entry.address != last && entry.time > from)
+            marks.append({scale.x(entry.time), entry.address, entry.time});
+        last = entry.address;
+    }
+    return marks;
+}
+
+QList<TimelineTick> layoutTicks(const QDateTime &from, const QDateTime &to, const QTimeZone &zone,
+                                int labelSpacing, const Scale &scale)
+{
+    // Every zone's offset is a whole number of quarter hours: a full local
+    // hour falls on a full UTC quarter hour.
+    constexpr qint64 kQuarter = 15 * 60;
+    QList<TimelineTick> ticks;
+    qint64 seconds = (from.toSecsSinceEpoch() + kQuarter - 1) / kQuarter * kQuarter;
+    for (; seconds <= to.toSecsSinceEpoch(); seconds += kQuarter) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, zone);
+        if (local.time().minute() == 0 && local.time().second() == 0)
+            ticks.append({scale.x(local), local.time().hour(), false});
+    }
+    constexpr std::array<int, 6> kSteps{1, 2, 3, 4, 6, 12};
+    int step = 12;
+    for (int candidate : kSteps) {
+        if (candidate * scale.pixelsPerHour() >= labelSpacing) {
+            step = candidate;
+            break;
+        }
+    }
+    for (TimelineTick &tick : ticks)
+        tick.labelled = tick.hour % step == 0;
+    return ticks;
+}
+
+} // namespace
+
+TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to,
+                              int width, const QTimeZone &zone, int labelSpacing)
+{
+    TimelineLayout layout;
+    if (width <= 0 || !from.isValid() || !to.isValid() || to <= from)
+        return layout;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HistoryEntry &a, const HistoryEntry &b) { return a.time < b.time; });
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [&to](const HistoryEntry &entry) { return !entry.time.isValid() || entry.time > to; }),
+        entries.end());
+    // Only the last entry at or before the start matters for the range.
+    qsizetype first = 0;
+    while (first + 1 < entries.size() && entries[first + 1].time <= from)
+        ++first;
+    // The last address before the range counts for its marks.
+    QByteArray addressBefore;
+    for (qsizetype i = 0; i < first; ++i) {
+        if (!entries[i].address.isEmpty())
+            addressBefore = entries[i].address;
+    }
+    entries = entries.mid(first);
+
+    const Scale scale(from, to, width);
+    layout.bands = layoutBands(entries, from, to, width, scale);
+    QList<HistoryEntry> forMarks = entries;
+    if (!addressBefore.isEmpty())
+        forMarks.prepend({from.addSecs(-1), LineState::Online, addressBefore});
+    layout.marks = layoutMarks(forMarks, from, scale);
+    layout.ticks = layoutTicks(from, to, zone, labelSpacing, scale);
+    return layout;
+}
+
+QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryEntry &current)
+{
+    if (!current.time.isValid())
+        return entries;
+    if (!entries.isEmpty() && entries.last().state == current.state
+        && entries.last().address == current.address)
+        return entries;
+    entries.append(current);
+    return entries;
+}
+
+} // namespace korvelin::monitor

@@ -1,0 +1,486 @@
+// The monitor's windows, driven as a user drives them: the status window
+// offscreen with a day of history, the tray menu with the states an engine
+// can report, the app with a router page, and a second start.
+
+#include "lang/lang.h"
+#include "monitor/gui/monitor_app.h"
+#include "monitor/gui/monitor_tray.h"
+#include "monitor/gui/monitor_window.h"
+#include "monitor/gui/timeline_widget.h"
+#include "monitor/monitor_contract.h"
+#include "monitor/history.h"
+#include "monitor/monitor_files.h"
+#include "platform/instance_lock.h"
+#include "platform/registry.h"
+#include "support/test_environment.h"
+#include "support/test_main.h"
+#include "support/window_driver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+
+Q_DECLARE_METATYPE(korvelin::monitor::MonitorView)
+Q_DECLARE_METATYPE(korvelin::monitor::LineLook)
+
+using namespace korvelin;
+using namespace korvelin::monitor;
+using namespace korvelin::testing;
+
+namespace {
+
+MonitorView onlineView()
+{
+    MonitorView view;
+    view.polled = true;
+    view.status.state = LineState::Online;
+    view.status.address = "203.0.113.9";
+    view.status.type = ConnectionType::Dsl;
+    view.status.since = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    view.status.checked = QDateTime::currentDateTimeUtc();
+    view.status.brand = "Fritz";
+    view.canConnect = true;
+    view.canDisconnect = true;
+    return view;
+}
+
+// A day: online, an outage at night, back with a new address, the router
+// gone for an hour.
+QList<HistoryEntry> aDay(const QDateTime &now)
+{
+    return {
+        {now.addSecs(-30 * 3600), LineState::Online, "203.0.113.9"},
+        {now.addSecs(-15 * 3600), LineState::Offline, {}},
+        {now.addSecs(-14 * 3600), LineState::Online, "198.51.100.4"},
+        {now.addSecs(-5 * 3600), LineState::RouterUnreachable, {}},
+        {now.addSecs(-4 * 3600), LineState::Online, "198.51.100.4"},
+    };
+}
+
+QStringList actionNames(const QMenu *menu)
+{
+    QStringList names;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            names << action->objectName();
+    }
+    return names;
+}
+
+QAction *menuAction(const QMenu *menu, const QString &name)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    qFatal("no action %s", qPrintable(name));
+}
+
+// A router that answers every poll with the page it was given.
+class PageTransport : public RouterTransport {
+public:
+    explicit PageTransport(QByteArray page) : m_page(std::move(page)) {}
+    FetchResult fetch(const FetchRequest &) override
+    {
+        ++fetches;
+        return {true, 200, m_page, {}};
+    }
+    TelnetResult telnet(const TelnetRequest &) override { return {true, {}}; }
+    std::atomic<int> fetches{0};
+
+private:
+    QByteArray m_page;
+};
+
+// The monitor's own files in a place of the test's.
+class MonitorFilesHere {
+public:
+    MonitorFilesHere()
+    {
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        m_previousState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("run"))));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+    }
+    ~MonitorFilesHere()
+    {
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+        qputenv("XDG_STATE_HOME", m_previousState);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previousRuntime;
+    QByteArray m_previousState;
+};
+
+} // namespace
+
+class MonitorWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        QVERIFY(QApplication::topLevelWidgets().isEmpty()
+                || std::none_of(QApplication::topLevelWidgets().begin(),
+                                QApplication::topLevelWidgets().end(),
+                                [](QWidget *w) { return w->isVisible(); }));
+    }
+
+    void statusWindowShowsTheLineAndItsDay_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("addressCaption");
+        QTest::newRow("English") << 1 << QStringLiteral("online") << QStringLiteral("WAN address:");
+        QTest::newRow("German") << 49 << QStringLiteral("online") << QStringLiteral("WAN-Adresse:");
+    }
+
+    void statusWindowShowsTheLineAndItsDay()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, state);
+        QFETCH(QString, addressCaption);
+        ScopedLangCountry language(country);
+        initMonitorGuiResources();
+        MonitorWindow window;
+        window.resize(620, 360);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        window.showView(onlineView());
+        window.setHistory(aDay(now), now);
+        QVERIFY(showWindow(window));
+
+        QCOMPARE(window.windowTitle(), QStringLiteral("Trellgate - Monitor"));
+        QCOMPARE(controlText(window, QStringLiteral("stateLabel")), state);
+        QCOMPARE(controlText(window, QStringLiteral("addressLabel")), QStringLiteral("203.0.113.9"));
+        QCOMPARE(controlText(window, QStringLiteral("routerLabel")), QStringLiteral("Fritz"));
+        QVERIFY(!control<QLabel>(window, QStringLiteral("reasonLabel"))->isVisible());
+        bool captionFound = false;
+        for (const QLabel *label : window.findChildren<QLabel *>())
+            captionFound = captionFound || label->text() == addressCaption;
+        QVERIFY(captionFound);
+
+        // The day as drawn: online, offline, online, unreachable, online, and
+        // the one new address marked.
+        auto *timeline = control<TimelineWidget>(window, QStringLiteral("timeline"));
+        const TimelineLayout layout = timeline->currentLayout();
+        QList<LineLook> looks;
+        for (const TimelineBand &band : layout.bands)
+            looks << band.look;
+        QCOMPARE(looks,
+                 (QList<LineLook>{LineLook::Online, LineLook::Offline, LineLook::Online,
+                                  LineLook::Unreachable, LineLook::Online}));
+        QCOMPARE(layout.bands.last().right, timeline->barRect().width());
+        QCOMPARE(layout.marks.size(), 1);
+        QCOMPARE(layout.marks.first().address, QByteArray("198.51.100.4"));
+        QVERIFY(std::any_of(layout.ticks.begin(), layout.ticks.end(),
+                            [](const TimelineTick &t) { return t.labelled; }));
+        QVERIFY(!timeline->grab().isNull());
+
+        QSignalSpy connects(&window, &MonitorWindow::connectRequested);
+        QSignalSpy disconnects(&window, &MonitorWindow::disconnectRequested);
+        click(window, QStringLiteral("connectButton"));
+        click(window, QStringLiteral("disconnectButton"));
+        QCOMPARE(connects.size(), 1);
+        QCOMPARE(disconnects.size(), 1);
+        window.close();
+    }
+
+    void statusWindowFollowsTheView()
+    {
+        ScopedLangCountry language(1);
+        MonitorWindow window;
+        QVERIFY(showWindow(window));
+        QCOMPARE(controlText(window, QStringLiteral("stateLabel")), QStringLiteral("checking..."));
+        QCOMPARE(controlText(window, QStringLiteral("addressLabel")), QStringLiteral("-"));
+        QVERIFY(!control<QPushButton>(window, QStringLiteral("connectButton"))->isEnabled());
+
+        MonitorView view = onlineView();
+        view.status.state = LineState::RouterUnreachable;
+        view.status.address.clear();
+        view.status.reason = QStringLiteral("Connection refused");
+        view.canConnect = false; // "none"
+        view.commandRunning = true;
+        view.note = QStringLiteral("Disconnecting...");
+        view.autostart = true;
+        window.showView(view);
+        QCOMPARE(controlText(window, QStringLiteral("stateLabel")), QStringLiteral("router unreachable"));
+        QCOMPARE(controlText(window, QStringLiteral("reasonLabel")), QStringLiteral("Connection refused"));
+        QVERIFY(control<QLabel>(window, QStringLiteral("reasonLabel"))->isVisible());
+        QCOMPARE(controlText(window, QStringLiteral("noteLabel")), QStringLiteral("Disconnecting..."));
+        QVERIFY(!control<QPushButton>(window, QStringLiteral("connectButton"))->isEnabled());
+        QVERIFY(!control<QPushButton>(window, QStringLiteral("disconnectButton"))->isEnabled());
+        QVERIFY(control<QCheckBox>(window, QStringLiteral("autostartCheck"))->isChecked());
+
+        // The user's click asks; setting the view does not.
+        QSignalSpy toggles(&window, &MonitorWindow::autostartToggled);
+        window.showView(view);
+        QCOMPARE(toggles.size(), 0);
+        QTest::mouseClick(control<QCheckBox>(window, QStringLiteral("autostartCheck")), Qt::LeftButton);
+        QCOMPARE(toggles.size(), 1);
+        QCOMPARE(toggles.first().first().toBool(), false);
+        window.close();
+    }
+
+    void closingHidesOrQuits_data()
+    {
+        QTest::addColumn<bool>("closingQuits");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("with a tray: the window hides") << false << QStringLiteral("&Close");
+        QTest::newRow("without a tray: the monitor ends") << true << QStringLiteral("&Quit");
+    }
+
+    void closingHidesOrQuits()
+    {
+        QFETCH(bool, closingQuits);
+        QFETCH(QString, caption);
+        ScopedLangCountry language(1);
+        MonitorWindow window;
+        window.setClosingQuits(closingQuits);
+        QVERIFY(showWindow(window));
+        QCOMPARE(controlText(window, QStringLiteral("closeButton")), caption);
+        QSignalSpy quits(&window, &MonitorWindow::quitRequested);
+        click(window, QStringLiteral("closeButton"));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(quits.size(), closingQuits ? 1 : 0);
+    }
+
+    void trayMenu_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<MonitorView>("view");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("connectEnabled");
+        QTest::addColumn<bool>("disconnectEnabled");
+        QTest::addColumn<LineLook>("look");
+        QTest::addColumn<QString>("toolTip");
+
+        const QStringList english{QStringLiteral("&Status window"), QStringLiteral("&Connect"),
+                                  QStringLiteral("&Disconnect"), QStringLiteral("Start with the &desktop"),
+                                  QStringLiteral("&Quit")};
+        const QStringList german{QStringLiteral("&Statusfenster"), QStringLiteral("&Verbinden"),
+                                 QStringLiteral("&Trennen"), QStringLiteral("Mit dem &Desktop starten"),
+                                 QStringLiteral("&Beenden")};
+        const MonitorView online = onlineView();
+        const QString since = online.status.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString seit = online.status.since.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+
+        QTest::newRow("before the first poll")
+            << 1 << MonitorView() << english << false << false << LineLook::Unknown
+            << QStringLiteral("Trellgate - Monitor\nchecking...");
+        QTest::newRow("online, both commands")
+            << 1 << online << english << true << true << LineLook::Online
+            << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
+        QTest::newRow("German") << 49 << online << german << true << true << LineLook::Online
+                                << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nseit ") + seit;
+        MonitorView noConnect = online;
+        noConnect.canConnect = false;
+        QTest::newRow("connect is none")
+            << 1 << noConnect << english << false << true << LineLook::Online
+            << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
+        MonitorView running = online;
+        running.commandRunning = true;
+        QTest::newRow("a command runs")
+            << 1 << running << english << false << false << LineLook::Online
+            << QStringLiteral("Trellgate - Monitor\nonline 203.0.113.9\nsince ") + since;
+        MonitorView offline = online;
+        offline.status.state = LineState::Offline;
+        offline.status.address.clear();
+        offline.canDisconnect = false;
+        QTest::newRow("offline, disconnect is none")
+            << 1 << offline << english << true << false << LineLook::Offline
+            << QStringLiteral("Trellgate - Monitor\noffline\nsince ") + since;
+        MonitorView unreachable = offline;
+        unreachable.status.state = LineState::RouterUnreachable;
+        QTest::newRow("router unreachable")
+            << 49 << unreachable << german << true << false << LineLook::Unreachable
+            << QStringLiteral("Trellgate - Monitor\nRouter nicht erreichbar\nseit ") + seit;
+        MonitorView unknown = offline;
+        unknown.status.state = LineState::NoDefinition;
+        unknown.canConnect = false;
+        QTest::newRow("no definition")
+            << 1 << unknown << english << false << false << LineLook::Unknown
+            << QStringLiteral("Trellgate - Monitor\nno router definition active\nsince ") + since;
+    }
+
+    void trayMenu()
+    {
+        QFETCH(int, country);
+        QFETCH(MonitorView, view);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, connectEnabled);
+        QFETCH(bool, disconnectEnabled);
+        QFETCH(LineLook, look);
+        QFETCH(QString, toolTip);
+        ScopedLangCountry language(country);
+        initMonitorGuiResources();
+        MonitorTray tray;
+        tray.showView(view);
+
+        const QMenu *menu = tray.menu();
+        QCOMPARE(actionNames(menu),
+                 (QStringList{QStringLiteral("statusWindowAction"), QStringLiteral("connectAction"),
+                              QStringLiteral("disconnectAction"), QStringLiteral("autostartAction"),
+                              QStringLiteral("quitAction")}));
+        QStringList shown;
+        for (const QString &name : actionNames(menu))
+            shown << menuAction(menu, name)->text();
+        QCOMPARE(shown, texts);
+        QVERIFY(menuAction(menu, QStringLiteral("statusWindowAction"))->isEnabled());
+        QCOMPARE(menuAction(menu, QStringLiteral("connectAction"))->isEnabled(), connectEnabled);
+        QCOMPARE(menuAction(menu, QStringLiteral("disconnectAction"))->isEnabled(), disconnectEnabled);
+        QVERIFY(menuAction(menu, QStringLiteral("autostartAction"))->isCheckable());
+        QVERIFY(menuAction(menu, QStringLiteral("quitAction"))->isEnabled());
+        QCOMPARE(tray.look(), look);
+        QVERIFY(!tray.icon()->icon().pixmap(22, 22).isNull());
+        QCOMPARE(tray.icon()->toolTip(), toolTip);
+        QCOMPARE(tray.icon()->contextMenu(), menu);
+    }
+
+    void trayMenuPassesChoicesOn()
+    {
+        MonitorTray tray;
+        MonitorView view = onlineView();
+        tray.showView(view);
+        QSignalSpy window(&tray, &MonitorTray::statusWindowRequested);
+        QSignalSpy connects(&tray, &MonitorTray::connectRequested);
+        QSignalSpy disconnects(&tray, &MonitorTray::disconnectRequested);
+        QSignalSpy autostart(&tray, &MonitorTray::autostartToggled);
+        QSignalSpy quits(&tray, &MonitorTray::quitRequested);
+        for (const QString &name : actionNames(tray.menu()))
+            menuAction(tray.menu(), name)->trigger();
+        QCOMPARE(window.size(), 1);
+        QCOMPARE(connects.size(), 1);
+        QCOMPARE(disconnects.size(), 1);
+        QCOMPARE(autostart.size(), 1);
+        QCOMPARE(autostart.first().first().toBool(), true);
+        QCOMPARE(quits.size(), 1);
+
+        // A disabled action asks nothing.
+        view.canConnect = false;
+        tray.showView(view);
+        menuAction(tray.menu(), QStringLiteral("connectAction"))->trigger();
+        QCOMPARE(connects.size(), 1);
+    }
+
+    void appShowsWhatTheRouterSays()
+    {
+        // The app without a tray, as on plain Xvfb: the window shows the
+        // router's page as the engine judged it, and the history's day.
+        ScopedLangCountry language(1);
+        TestEnvironment env;
+        MonitorFilesHere files;
+        TrellgateKey::writeString(kLanIpValue, QStringLiteral("127.0.0.1:9"), true);
+        TestEnvironment::writeFile(env.windowsFile(kProfileName),
+                                   "[Trellgate]\r\nBrand=Testrouter\r\nStatusSite=status.htm\r\n"
+                                   "BeforeIP=WAN IP: \r\nAfterIP=<\r\nIsOnlineCheck=Connected\r\n"
+                                   "NotOnlineCheck=Disconnected\r\nxDSLConnect=none\r\n"
+                                   "xDSLDisconnect=/disconnect.cgi\r\n");
+        // Online with this address for three hours already.
+        QVERIFY(appendHistory(
+            historyPath(),
+            {QDateTime::currentDateTimeUtc().addSecs(-3 * 3600), LineState::Online, "203.0.113.9"}));
+        auto transport = std::make_shared<PageTransport>("<p>Connected</p><p>WAN IP: 203.0.113.9<br></p>");
+        MonitorEngine::Options options;
+        options.transport = transport;
+        options.notifier = [](const QString &, const QString &) {};
+        MonitorApp app(options, false);
+        app.start();
+        MonitorWindow &window = *app.window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(controlText(window, QStringLiteral("stateLabel")), QStringLiteral("online"));
+        QCOMPARE(controlText(window, QStringLiteral("addressLabel")), QStringLiteral("203.0.113.9"));
+        QCOMPARE(controlText(window, QStringLiteral("routerLabel")), QStringLiteral("Testrouter"));
+        QVERIFY(!control<QPushButton>(window, QStringLiteral("connectButton"))->isEnabled());
+        QVERIFY(control<QPushButton>(window, QStringLiteral("disconnectButton"))->isEnabled());
+        const TimelineLayout layout =
+            control<TimelineWidget>(window, QStringLiteral("timeline"))->currentLayout();
+        QCOMPARE(layout.bands.size(), 1);
+        QCOMPARE(layout.bands.first().look, LineLook::Online);
+        const int width = control<TimelineWidget>(window, QStringLiteral("timeline"))->barRect().width();
+        QVERIFY(qAbs(layout.bands.first().left - width * 21 / 24) <= 1);
+        QCOMPARE(layout.bands.first().right, width);
+        QCOMPARE(layout.marks.size(), 1);
+
+        QSignalSpy quits(&app, &MonitorApp::quitRequested);
+        click(window, QStringLiteral("closeButton"));
+        QCOMPARE(quits.size(), 1);
+    }
+
+    void withoutDisplayTheMonitorSaysWhatToDo()
+    {
+        // No display and no platform chosen: a clear word instead of Qt's
+        // abort, and the way to run without windows.
+        TestEnvironment env;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+        QTemporaryDir own;
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), own.path());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), own.path());
+        QProcess tgwatch;
+        tgwatch.setProcessEnvironment(environment);
+        tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"),
+                      QStringList());
+        QVERIFY(tgwatch.waitForFinished(30000));
+        QCOMPARE(tgwatch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tgwatch.exitCode(), 2);
+        const QByteArray err = tgwatch.readAllStandardError();
+        QVERIFY2(err.contains("\"tgwatch watch\""), err.constData());
+
+        // The modes without windows never start the window system: with a
+        // platform that cannot load, status still answers.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        tgwatch.setProcessEnvironment(environment);
+        tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"),
+                      {QStringLiteral("status")});
+        QVERIFY(tgwatch.waitForFinished(30000));
+        QCOMPARE(tgwatch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tgwatch.exitCode(), 7); // no definition active
+    }
+
+    void secondStartTellsTheUser_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << 1 << QStringLiteral("A Trellgate-Monitor already runs for this user.");
+        QTest::newRow("German") << 43
+                                << QStringLiteral("Für diesen Benutzer läuft bereits ein Trellgate-Monitor.");
+    }
+
+    void secondStartTellsTheUser()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, text);
+        ScopedLangCountry language(country);
+        TestEnvironment env;
+        MonitorFilesHere files;
+        InstanceLock first(lockPath());
+        QVERIFY(first.tryLock());
+
+        auto transport = std::make_shared<PageTransport>(QByteArray());
+        MonitorEngine::Options options;
+        options.transport = transport;
+        QCOMPARE(runMonitorWindows(options), 1);
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().first().title, QStringLiteral("Trellgate - Monitor"));
+        QCOMPARE(env.dialogs().shown().first().text, text);
+        QCOMPARE(env.dialogs().shown().first().icon, DialogIcon::Information);
+        QCOMPARE(transport->fetches.load(), 0);
+    }
+};
+
+KORVELIN_TEST_MAIN(MonitorWindowsTest)
+#include "tst_monitor_windows.moc"
