@@ -82,6 +82,12 @@ ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper, c
     environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
     environment.insert(QStringLiteral("KORVELIN_PROGRAM_DIR"), env.programDir());
+    // A sanitizer build's leak check cannot run under ptrace (strace) and
+    // ends the child with an error of its own: the child checks no leaks.
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions + (sanitizerOptions.isEmpty() ? QString() : QStringLiteral(":"))
+                           + QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(environment);
     const QStringList command =
         wrapper + QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--child")} + childArgs;
