@@ -132,14 +132,17 @@ QByteArray resolveLocation(const Address &current, QByteArrayView location)
     return origin + removeDotSegments(path) + locationQuery.toByteArray();
 }
 
-QByteArray escapeForRequestLine(QByteArrayView bytes)
+namespace {
+
+// Each byte for which `escape` holds becomes "%XX" (upper case).
+template <typename Escape> QByteArray percentEscaped(QByteArrayView bytes, Escape escape)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     QByteArray escaped;
     escaped.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F) {
+        if (escape(byte)) {
             escaped += '%';
             escaped += kHex[byte >> 4];
             escaped += kHex[byte & 0x0F];
@@ -148,6 +151,13 @@ QByteArray escapeForRequestLine(QByteArrayView bytes)
         }
     }
     return escaped;
+}
+
+} // namespace
+
+QByteArray escapeForRequestLine(QByteArrayView bytes)
+{
+    return percentEscaped(bytes, [](unsigned char byte) { return byte <= 0x20 || byte >= 0x7F; });
 }
 
 QByteArray getRequest(const Address &address)
@@ -165,21 +175,10 @@ QByteArray getRequest(const Address &address)
 
 QByteArray percentEncodedPath(QByteArrayView statusPage)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    QByteArray encoded;
-    encoded.reserve(statusPage.size());
-    for (const char c : statusPage) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^'
-            || c == '`' || c == '{' || c == '|' || c == '}') {
-            encoded += '%';
-            encoded += kHex[byte >> 4];
-            encoded += kHex[byte & 0x0F];
-        } else {
-            encoded += c;
-        }
-    }
-    return encoded;
+    return percentEscaped(statusPage, [](unsigned char byte) {
+        return byte <= 0x20 || byte >= 0x7F || byte == '"' || byte == '<' || byte == '>' || byte == '\\'
+            || byte == '^' || byte == '`' || byte == '{' || byte == '|' || byte == '}';
+    });
 }
 
 } // namespace korvelin::http

@@ -5,6 +5,7 @@
 // A "LanIP" that is not text is reported at the wizard's start; that is
 // shown in tst_wizard_fields.
 #include "support/local_http_server.h"
+#include "support/small_file_system.h"
 #include "support/test_main.h"
 #include "support/window_driver.h"
 
@@ -44,6 +45,8 @@ const QString kToolVersion = QStringLiteral("3.0.0.2");
 const QString kOfflineWarning = QStringLiteral("Please make sure, that your router is currently offline!");
 const QString kOnlineWarning = QStringLiteral("Please make sure, that your router is currently online!");
 constexpr qint64 kMegabyte = 1024 * 1024;
+// Room for the monitor profile and the stand-in's captures.
+constexpr qint64 kWindowsDirectorySize = 256 * 1024;
 
 // --- Files -----------------------------------------------------------------
 
@@ -167,69 +170,6 @@ QByteArray fillerPage(qint64 size, const QByteArray &lineEnd)
         page += line;
     return page;
 }
-
-// --- A small file system for the Windows directory --------------------------
-
-// Mounts a small tmpfs over a directory. The mount lives in a mount
-// namespace of this test's own, so that nothing of it outlives the process,
-// and it is undone when the object goes. Needs the right to mount (root).
-class SmallFileSystem {
-public:
-    static constexpr qint64 kSize = 256 * 1024;
-
-    ~SmallFileSystem()
-    {
-        if (!m_directory.isEmpty())
-            ::umount2(QFile::encodeName(m_directory).constData(), MNT_DETACH);
-    }
-
-    // False when this process may not mount.
-    bool mountOver(const QString &directory)
-    {
-        if (!privateMounts())
-            return false;
-        const QByteArray options = "size=" + QByteArray::number(kSize) + ",mode=0755";
-        if (::mount("tmpfs", QFile::encodeName(directory).constData(), "tmpfs", 0, options.constData()) != 0)
-            return false;
-        m_directory = directory;
-        return true;
-    }
-
-    bool makeReadOnly()
-    {
-        return ::mount(nullptr, QFile::encodeName(m_directory).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                       nullptr)
-            == 0;
-    }
-
-    // Fills the file system, leaving about `leave` bytes (whole pages) free.
-    void fill(qint64 leave = 0)
-    {
-        const QString reserve = QDir(m_directory).filePath(QStringLiteral("reserve"));
-        if (leave > 0)
-            TestEnvironment::writeFile(reserve, QByteArray(leave, 'r'));
-        QFile filler(QDir(m_directory).filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            qFatal("cannot create the filler");
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {}
-        filler.close();
-        if (leave > 0)
-            QFile::remove(reserve);
-    }
-
-private:
-    static bool privateMounts()
-    {
-        // Only this thread (the one that runs the tests and starts the
-        // monitor) enters the namespace.
-        static const bool entered =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        return entered;
-    }
-
-    QString m_directory;
-};
 
 // --- Processes ---------------------------------------------------------------
 
@@ -543,7 +483,7 @@ private slots:
 
         TestEnvironment env;
         ScopedLangCountry english(1);
-        SmallFileSystem fileSystem;
+        SmallFileSystem fileSystem(kWindowsDirectorySize);
         if (place != QLatin1String("read-only profile") && !fileSystem.mountOver(env.windowsDir()))
             QSKIP("mounting a small file system needs the right to mount");
         const QString profilePath = env.windowsFile(QStringLiteral("TgWatch.ini"));
@@ -555,7 +495,7 @@ private slots:
         else if (place == QLatin1String("read-only file system"))
             QVERIFY(fileSystem.makeReadOnly());
         else
-            fileSystem.fill();
+            fileSystem.fill(0);
         const QStringList entries = entriesOf(env.windowsDir());
 
         if (activate) {
@@ -596,7 +536,7 @@ private slots:
     {
         QFETCH(qint64, pageSize);
         Wizard w;
-        SmallFileSystem fileSystem;
+        SmallFileSystem fileSystem(kWindowsDirectorySize);
         if (!fileSystem.mountOver(w.env.windowsDir()))
             QSKIP("mounting a small file system needs the right to mount");
         // The stand-in monitor reads the same registry store as this process.
@@ -619,7 +559,7 @@ private slots:
                                    "h\r\nh\r\nh\r\nh\r\n>0.0.0.0<");
         TestEnvironment::writeFile(w.env.windowsFile(monitor::kOnlineCapture),
                                    "h\r\nh\r\nh\r\nh\r\n>203.0.113.30<");
-        fileSystem.fill(8 * 1024);
+        fileSystem.fill(2);
 
         w.edit(1)->setText(router.hostAndPort());
         w.edit(4)->setText(QStringLiteral("status.htm"));

@@ -19,7 +19,7 @@ public:
     static constexpr qint64 kSize = 64 * 1024;
     static constexpr qint64 kPage = 4096;
 
-    SmallFileSystem() = default;
+    explicit SmallFileSystem(qint64 size = kSize) : m_size(size) {}
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
     ~SmallFileSystem()
@@ -33,11 +33,19 @@ public:
     {
         if (!privateMounts())
             return false;
-        const QByteArray options = "size=" + QByteArray::number(kSize) + ",mode=" + mode;
+        const QByteArray options = "size=" + QByteArray::number(m_size) + ",mode=" + mode;
         if (::mount("tmpfs", QFile::encodeName(directory).constData(), "tmpfs", 0, options.constData()) != 0)
             return false;
         m_directory = directory;
         return true;
+    }
+
+    // Makes the mounted file system read-only.
+    bool makeReadOnly()
+    {
+        return ::mount(nullptr, QFile::encodeName(m_directory).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr)
+            == 0;
     }
 
     // Fills the file system, leaving `pages` whole pages free.
@@ -66,6 +74,7 @@ private:
         return entered;
     }
 
+    qint64 m_size;
     QString m_directory;
 };
 
