@@ -1,6 +1,7 @@
 // Running the monitor and reading its captures back: the wait that keeps the
 // window alive, a program that cannot start, and a capture's line ends and
 // header lines.
+#include "support/file_checks.h"
 #include "support/test_main.h"
 
 #include "monitor/capture.h"
@@ -20,6 +21,7 @@
 
 using namespace korvelin;
 using korvelin::testing::TestEnvironment;
+using korvelin::testing::writeExecutable;
 
 namespace {
 
@@ -39,12 +41,6 @@ QStringList waitForFile(const QString &path)
             QStringLiteral("i=0; while [ ! -e \"$1\" ] && [ $i -lt 1500 ]; do sleep 0.02; "
                            "i=$((i+1)); done"),
             QStringLiteral("sh"), path};
-}
-
-void writeExecutable(const QString &path, const QByteArray &script)
-{
-    TestEnvironment::writeFile(path, script);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // SIGCHLD ignored for the guard's lifetime: the kernel then collects ended

@@ -6,6 +6,7 @@
 // The faults come from outside the program: the write runs in a child (this
 // test program again, with "--child"), under strace to inject a failed
 // fdatasync or a kill at the rename, under setpriv to run as another user.
+#include "support/file_checks.h"
 #include "support/small_file_system.h"
 #include "support/test_main.h"
 
@@ -127,12 +128,6 @@ bool haveStrace()
 }
 
 // --- Files ---------------------------------------------------------------------
-
-QStringList entriesOf(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-}
 
 struct stat statOf(const QString &path)
 {

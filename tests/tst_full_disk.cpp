@@ -2,6 +2,7 @@
 // 1 or 2 pages free): a write that fits is whole, one that does not is
 // reported and leaves the old file as it was, and no half-written file or
 // temporary sibling stays behind.
+#include "support/file_checks.h"
 #include "support/local_http_server.h"
 #include "support/small_file_system.h"
 #include "support/test_main.h"
@@ -29,12 +30,6 @@ using namespace korvelin::testing;
 namespace {
 
 const QByteArray kProfile = "[Monitor]\r\nX=1\r\n[Trellgate]\r\nBrand=Alt\r\nStatusSite=alt.htm\r\n";
-
-QStringList entriesOf(const QString &directory)
-{
-    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::Name);
-}
 
 // A text that makes the file it goes into need a second page.
 QByteArray longText(char c)
