@@ -1,15 +1,17 @@
 // Dotted-address scanner on capture-sized texts.
 //
 //   bench_ip_scanner                         run the benchmarks
-//   bench_ip_scanner --write-capture FILE [MB]
+//   bench_ip_scanner --write-capture FILE [MB] [scattered]
 //                                            write a synthetic status-page
-//                                            capture (default 10 MB)
+//                                            capture (default 10 MB), or the
+//                                            capture whose entries occur
+//                                            nowhere
 //   bench_ip_scanner --scan FILE             scan FILE once and print the
 //                                            number of entries, to time the
 //                                            scanner as a whole process next
 //                                            to other tools on the same file
-//   bench_ip_scanner --list FILE             the same through the list of
-//                                            strings that the wizard pairs
+//   bench_ip_scanner --list FILE             the same in the form that the
+//                                            wizard pairs
 
 #include "status_page_capture.h"
 #include "wizard/ip_scanner.h"
@@ -40,6 +42,17 @@ void scanStatusPage(benchmark::State &state)
 }
 BENCHMARK(scanStatusPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// The form the wizard pairs: the entries as places in the capture, which
+// the result keeps.
+void wizardScanOfStatusPage(benchmark::State &state)
+{
+    const QByteArray text = korvelin::bench::makeStatusPageCapture(state.range(0) * kMegabyte);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korvelin::DottedAddresses(text).size());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(wizardScanOfStatusPage)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
 // The list of strings: one string an entry.
 void listStatusPage(benchmark::State &state)
 {
@@ -62,9 +75,10 @@ void scanScatteredEntries(benchmark::State &state)
 }
 BENCHMARK(scanScatteredEntries)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
-int writeCapture(const char *path, qsizetype megabytes)
+int writeCapture(const char *path, qsizetype megabytes, bool scattered)
 {
-    const QByteArray text = korvelin::bench::makeStatusPageCapture(megabytes * kMegabyte);
+    const QByteArray text = scattered ? korvelin::bench::makeScatteredCapture(megabytes * kMegabyte)
+                                      : korvelin::bench::makeStatusPageCapture(megabytes * kMegabyte);
     FILE *file = std::fopen(path, "wb");
     if (!file || std::fwrite(text.constData(), 1, size_t(text.size()), file) != size_t(text.size())) {
         std::fprintf(stderr, "cannot write %s\n", path);
@@ -88,7 +102,7 @@ int scanFile(const char *path, bool asList)
     const QByteArray text = file.readAll();
     DottedAddressScanner scanner;
     const qsizetype entries =
-        asList ? scanDottedAddresses(text).size() : qsizetype(scanner.scan(text).size());
+        asList ? korvelin::DottedAddresses(text).size() : qsizetype(scanner.scan(text).size());
     std::printf("%lld entries\n", static_cast<long long>(entries));
     return 0;
 }
@@ -98,7 +112,8 @@ int scanFile(const char *path, bool asList)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--write-capture") == 0)
-        return writeCapture(argv[2], argc >= 4 ? std::atoll(argv[3]) : 10);
+        return writeCapture(argv[2], argc >= 4 ? std::atoll(argv[3]) : 10,
+                            argc >= 5 && std::strcmp(argv[4], "scattered") == 0);
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0)
         return scanFile(argv[2], false);
     if (argc == 3 && std::strcmp(argv[1], "--list") == 0)

@@ -39,18 +39,12 @@ template <typename Visit> void forEachRunOfThreeDots(QByteArrayView text, Visit 
 
 } // namespace
 
-void FarOccurrences::reset(QByteArrayView text, std::size_t maxKeys)
+void FarOccurrences::noteDotRuns(QByteArrayView text, std::size_t maxKeys)
 {
-    const std::size_t size = std::bit_ceil(std::max<std::size_t>(16, 2 * maxKeys));
-    m_slots.assign(size, 0); // keeps the capacity of an earlier scan
-    m_mask = size - 1;
-    m_shift = 64 - std::countr_zero(size);
-    m_keyCount = 0;
-
     // About 16 bits a key, so that a key's pair is rarely mistaken for one
     // of the text's.
     const std::size_t middleWords = std::bit_ceil(std::max<std::size_t>(2, maxKeys / 4));
-    m_middles.assign(middleWords, 0);
+    m_middles.assign(middleWords, 0); // keeps the capacity of an earlier scan
     m_middleShift = 64 - std::countr_zero(middleWords * 64);
     forEachRunOfThreeDots(text, [&](qsizetype, qsizetype, qsizetype, std::uint64_t middle) {
         const std::size_t bit = middleBit(middle);
@@ -58,17 +52,54 @@ void FarOccurrences::reset(QByteArrayView text, std::size_t maxKeys)
     });
 }
 
-std::size_t FarOccurrences::add(std::uint64_t key)
+namespace {
+
+constexpr std::size_t kFirstTableSize = 1024;
+
+} // namespace
+
+void FarOccurrences::clear()
 {
-    const std::size_t bit = middleBit(middleOf(key));
-    if ((m_middles[bit / 64] >> (bit % 64) & 1) == 0)
-        return kNowhere;
+    m_keyCount = 0;
+    resize(kFirstTableSize);
+}
+
+// Empty at the new size, or the keys so far moved over.
+void FarOccurrences::resize(std::size_t size)
+{
+    const bool moveKeys = m_keyCount > 0;
+    std::vector<Slot> &next = moveKeys ? m_grown : m_slots;
+    next.assign(size, Slot{}); // keeps the capacity of an earlier scan
+    m_mask = size - 1;
+    m_shift = 64 - std::countr_zero(size);
+    if (!moveKeys)
+        return;
+    for (const Slot &slot : m_slots) {
+        if (slot.key == 0)
+            continue;
+        std::size_t i = home(slot.key);
+        while (next[i].key != 0)
+            i = (i + 1) & m_mask;
+        next[i] = slot;
+    }
+    m_slots.swap(m_grown);
+}
+
+void FarOccurrences::add(std::uint64_t key)
+{
     std::size_t i = home(key);
-    while (m_slots[i] != 0 && m_slots[i] != key)
+    while (m_slots[i].key != 0) {
+        if (m_slots[i].key == key)
+            return;
         i = (i + 1) & m_mask;
-    m_keyCount += m_slots[i] == 0;
-    m_slots[i] = key;
-    return i;
+    }
+    if (2 * (m_keyCount + 1) > m_slots.size()) {
+        resize(2 * m_slots.size());
+        add(key);
+        return;
+    }
+    m_slots[i].key = key;
+    ++m_keyCount;
 }
 
 // About 16 bits a key: one piece in a hundred that is no key gets through.
@@ -77,9 +108,9 @@ void FarOccurrences::buildFilter()
     const std::size_t words = std::bit_ceil(std::max<std::size_t>(2, m_keyCount / 4));
     m_filter.assign(words, 0);
     m_filterShift = 64 - std::countr_zero(words);
-    for (const std::uint64_t key : m_slots) {
-        if (key != 0) {
-            const std::uint64_t h = hash(key);
+    for (const Slot &slot : m_slots) {
+        if (slot.key != 0) {
+            const std::uint64_t h = hash(slot.key);
             m_filter[filterWord(h)] |= filterBits(h);
         }
     }
@@ -91,9 +122,10 @@ void FarOccurrences::markFound(std::uint64_t key, qsizetype position)
     const std::uint64_t bits = filterBits(h);
     if ((m_filter[filterWord(h)] & bits) != bits)
         return;
-    for (std::size_t i = home(key); m_slots[i] != 0; i = (i + 1) & m_mask) {
-        if (m_slots[i] == key) {
-            m_slots[i] = kFound | std::uint64_t(position);
+    for (std::size_t i = home(key); m_slots[i].key != 0; i = (i + 1) & m_mask) {
+        if (m_slots[i].key == key) {
+            if (m_slots[i].position < 0)
+                m_slots[i].position = position;
             return;
         }
     }

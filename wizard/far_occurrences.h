@@ -57,49 +57,67 @@ private:
 // nearly every dot give one that occurs nowhere).
 //
 // A flat hash table of the keys (open addressing, linear probing, at most
-// half full), sized once before the pass. A slot holds 0 (empty), a key
-// still looked for, or, once the key is found, a mark and the position of
-// its first occurrence: a found key is never looked for again. Nearly no
-// piece of the text is a key: a bit filter of the keys, small enough to stay
-// in the cache, turns nearly all of them away before the table is touched.
-// Table and filter are kept between scans, so a scanner that is used again
+// half full) that grows with the number of different keys, not with the
+// number of entries: a long capture repeats a few pieces many times, and a
+// table that stays small stays in the cache. A slot holds a key (0: empty)
+// and the position of its first occurrence once it is found. Nearly no piece
+// of the text is a key: a bit filter of the keys, small enough to stay in the
+// cache, turns nearly all of them away before the table is touched. Table
+// and filter are kept between scans, so a scanner that is used again
 // allocates nothing.
 class FarOccurrences {
 public:
-    static constexpr std::size_t kNowhere = ~std::size_t(0);
+    // Notes which pairs of parts 2 and 3 the text holds between three
+    // consecutive dots, sized for at most that many keys: a key whose pair it
+    // does not hold occurs nowhere. On a capture where nearly every dot gives
+    // such a key, this turns nearly all of them away before they cost a place
+    // in the table.
+    void noteDotRuns(QByteArrayView text, std::size_t maxKeys);
 
-    // Empties the table for at most that many keys of this text, and notes
-    // which pairs of parts 2 and 3 the text holds between three consecutive
-    // dots: a key whose pair it does not hold occurs nowhere, and is turned
-    // away before it costs a place in the table (on a capture where nearly
-    // every dot gives such a key, the table would otherwise outgrow the
-    // cache).
-    void reset(QByteArrayView text, std::size_t maxKeys);
+    // False when the key cannot occur in the text (its pair of parts 2 and 3
+    // is not in it); true when it may.
+    bool mayOccur(std::uint64_t key) const
+    {
+        const std::size_t bit = middleBit(middleOf(key));
+        return (m_middles[bit / 64] >> (bit % 64) & 1) != 0;
+    }
 
-    // The slot that stands for the key from now on, the same for equal keys;
-    // kNowhere when the key cannot occur in the text.
-    std::size_t add(std::uint64_t key);
+    // Empties the table.
+    void clear();
 
-    // Marks every key that occurs in the text with its first occurrence.
+    // A key to look for; adding one twice is adding it once.
+    void add(std::uint64_t key);
+
+    // Notes for every key that occurs in the text its first occurrence.
     void search(QByteArrayView text);
 
-    // Where the key of that slot first occurs in the text; -1 when nowhere.
-    qsizetype occurrence(std::size_t slot) const
+    // Where the key first occurs in the text; -1 when nowhere or not added.
+    qsizetype occurrence(std::uint64_t key) const
     {
-        return m_slots[slot] & kFound ? qsizetype(m_slots[slot] & ~kFound) : -1;
+        for (std::size_t i = home(key); m_slots[i].key != 0; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == key)
+                return m_slots[i].position;
+        }
+        return -1;
     }
 
 private:
-    static constexpr std::uint64_t kFound = std::uint64_t(1) << 63;
+    struct Slot {
+        std::uint64_t key = 0;
+        qsizetype position = -1;
+    };
 
     static std::uint64_t hash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ull; }
     std::size_t home(std::uint64_t key) const { return std::size_t(hash(key) >> m_shift); }
+    void resize(std::size_t size);
     // Two bits of one word of the filter: the word by the high bits of the
-    // hash, the bits by its low bits, which the table does not use.
+    // hash, the bits by twelve bits below them. Not by its lowest bits: those
+    // of a product depend only on the lowest bits of the key, which is part 4
+    // alone, and too few different parts 4 would crowd the filter.
     std::size_t filterWord(std::uint64_t h) const { return std::size_t(h >> m_filterShift); }
     static std::uint64_t filterBits(std::uint64_t h)
     {
-        return std::uint64_t(1) << (h & 63) | std::uint64_t(1) << (h >> 6 & 63);
+        return std::uint64_t(1) << (h >> 32 & 63) | std::uint64_t(1) << (h >> 38 & 63);
     }
     void buildFilter();
     static std::uint64_t middleOf(std::uint64_t key) { return key >> 15 & ((std::uint64_t(1) << 30) - 1); }
@@ -109,7 +127,8 @@ private:
     // middle part is packed in middle.
     void lookUpAround(QByteArrayView text, qsizetype dot1, qsizetype dot3, std::uint64_t middle);
 
-    std::vector<std::uint64_t> m_slots;
+    std::vector<Slot> m_slots;
+    std::vector<Slot> m_grown; // the next table while the table grows
     std::size_t m_mask = 0;
     int m_shift = 64;
     std::size_t m_keyCount = 0;

@@ -9,6 +9,10 @@ namespace korvelin {
 
 namespace {
 
+// While a scan runs, an entry that is not yet known to occur holds this mark
+// and its key instead of a place.
+constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
+
 constexpr int kPartLength = 3;    // at most three characters a part
 constexpr int kWindowLength = 15; // characters looked at per dot
 constexpr int kPartCount = 4;
@@ -246,7 +250,6 @@ bool passesIntegerTest(QByteArrayView piece)
 
 std::span<const DottedAddress> DottedAddressScanner::scan(QByteArrayView text)
 {
-    constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
     const qsizetype length = text.size();
 
     m_entries.clear();
@@ -302,37 +305,33 @@ std::span<const DottedAddress> DottedAddressScanner::scan(QByteArrayView text)
 // in one pass; those that occur nowhere are dropped.
 void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t unsettledCount)
 {
-    constexpr std::uint64_t kUnsettled = std::uint64_t(1) << 63;
-
-    constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
-
-    m_far.reset(text, unsettledCount);
-    for (DottedAddress &entry : m_entries) {
-        if (entry.m_bits & kUnsettled) {
-            const std::uint64_t key = entry.m_bits & ~kUnsettled;
-            const std::size_t slot = m_far.add(key);
-            entry.m_bits = slot == FarOccurrences::kNowhere ? kNowhere
-                                                            : kUnsettled
-                    | std::uint64_t(slot) << DottedAddress::kSizeBits | std::uint64_t(entrySizeOfKey(key));
-        }
+    m_far.noteDotRuns(text, unsettledCount);
+    m_far.clear();
+    for (const DottedAddress &entry : m_entries) {
+        if (entry.m_bits & kUnsettled && m_far.mayOccur(entry.m_bits & ~kUnsettled))
+            m_far.add(entry.m_bits & ~kUnsettled);
     }
     m_far.search(text);
 
     std::size_t kept = 0;
     for (DottedAddress entry : m_entries) {
-        if (entry.m_bits == kNowhere)
-            continue;
         if (entry.m_bits & kUnsettled) {
-            const qsizetype position =
-                m_far.occurrence(std::size_t((entry.m_bits & ~kUnsettled) >> DottedAddress::kSizeBits));
+            const std::uint64_t key = entry.m_bits & ~kUnsettled;
+            const qsizetype position = m_far.mayOccur(key) ? m_far.occurrence(key) : -1;
             if (position < 0)
                 continue;
-            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits
-                | (entry.m_bits & DottedAddress::kSizeMask);
+            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits | std::uint64_t(entrySizeOfKey(key));
         }
         m_entries[kept++] = entry;
     }
     m_entries.resize(kept);
+}
+
+DottedAddresses::DottedAddresses(const QByteArray &text) : m_text(text)
+{
+    DottedAddressScanner scanner;
+    scanner.scan(m_text);
+    m_entries = scanner.takeEntries();
 }
 
 QList<QByteArray> scanDottedAddresses(QByteArrayView text)

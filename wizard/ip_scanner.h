@@ -53,18 +53,38 @@ public:
     // The entries of the text, possibly none. Valid until the next scan; each
     // entry's position refers to this text.
     std::span<const DottedAddress> scan(QByteArrayView text);
+    // The entries of the last scan, handed over; the next scan starts
+    // without kept buffers.
+    std::vector<DottedAddress> takeEntries() { return std::move(m_entries); }
 
 private:
     void settleFarEntries(QByteArrayView text, std::size_t unsettledCount);
 
     // Kept between scans. While a scan runs, an entry that is not yet known
-    // to occur holds its key (then its slot in m_far) instead of a place.
+    // to occur holds its key instead of a place.
     std::vector<DottedAddress> m_entries;
     FarOccurrences m_far;
 };
 
-// The scan as a list of strings, the form the wizard pairs. Never empty: a
-// text without any entry gives the single entry "Error".
+// The scan of one capture as the wizard pairs it: the entries as places in
+// the capture, which this keeps (shared, not copied), so that an entry
+// becomes a string only when it is asked for.
+class DottedAddresses {
+public:
+    DottedAddresses() = default;
+    explicit DottedAddresses(const QByteArray &text);
+
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    QByteArrayView at(qsizetype i) const { return m_entries[size_t(i)].in(m_text); }
+
+private:
+    QByteArray m_text;
+    std::vector<DottedAddress> m_entries;
+};
+
+// The scan as a list of strings. Never empty: a text without any entry gives
+// the single entry "Error".
 QList<QByteArray> scanDottedAddresses(QByteArrayView text);
 
 } // namespace korvelin

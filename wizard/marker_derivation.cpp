@@ -11,7 +11,6 @@ namespace {
 
 constexpr qsizetype kWindow = 50;
 constexpr qsizetype kIsOnlineLength = 8;
-const QByteArray kOfflineAddress = QByteArrayLiteral("0.0.0.0");
 
 bool isWhite(char c)
 {
@@ -129,22 +128,12 @@ QByteArray offlineOnlyLine(QByteArrayView offlineWindow, const QByteArray &onlin
 
 } // namespace
 
-QByteArray withoutLeadingBlanks(const QByteArray &entry)
+QByteArray withoutLeadingBlanks(QByteArrayView entry)
 {
     qsizetype i = 0;
     while (i < entry.size() && ini::isBlank(entry.at(i)))
         ++i;
-    return entry.mid(i);
-}
-
-QList<Candidate> candidates(const QList<QByteArray> &offlineIps, const QList<QByteArray> &onlineIps)
-{
-    QList<Candidate> found;
-    for (int i = 0; i < offlineIps.size(); ++i) {
-        if (withoutLeadingBlanks(offlineIps.at(i)) == kOfflineAddress && i < onlineIps.size())
-            found.append({withoutLeadingBlanks(onlineIps.at(i)), i});
-    }
-    return found;
+    return entry.sliced(i).toByteArray();
 }
 
 QByteArray readBackValue(QByteArrayView value)
@@ -168,7 +157,7 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
     const QByteArray onlineWindow = windowBefore(onlineText, q);
     const QByteArray offlineWindow = windowBefore(offlineText, p);
     const QByteArray common = onlineWindow.right(commonEndingLength(offlineWindow, onlineWindow));
-    const QByteArray offlineMarker = common + kOfflineAddress;
+    const QByteArray offlineMarker = common + kOfflineAddress.toByteArray();
 
     // What follows the address. A line end or a blank reads back as the
     // empty value, which tells the monitor to take the address to its last

@@ -15,13 +15,25 @@ struct Candidate {
     int index;
 };
 
+// What a scan holds where the router has no address.
+inline constexpr QByteArrayView kOfflineAddress("0.0.0.0");
+
 // A scanner entry without the blanks in front of it.
-QByteArray withoutLeadingBlanks(const QByteArray &entry);
+QByteArray withoutLeadingBlanks(QByteArrayView entry);
 
 // Where the offline scan shows "0.0.0.0" (blanks in front ignored) and the
 // online scan has an entry at the same index, that entry is a candidate. In
-// index order.
-QList<Candidate> candidates(const QList<QByteArray> &offlineIps, const QList<QByteArray> &onlineIps);
+// index order. A scan is any list of entries: the scanner's places in a
+// capture, or a list of strings.
+template <typename Entries> QList<Candidate> candidates(const Entries &offlineIps, const Entries &onlineIps)
+{
+    QList<Candidate> found;
+    for (qsizetype i = 0; i < offlineIps.size() && i < onlineIps.size(); ++i) {
+        if (withoutLeadingBlanks(offlineIps.at(i)) == kOfflineAddress)
+            found.append({withoutLeadingBlanks(onlineIps.at(i)), int(i)});
+    }
+    return found;
+}
 
 // What a value written into the catalogue reads back as, the way the Windows
 // profile functions read it: up to its first line end, without blanks around

@@ -118,9 +118,9 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
 
 TWizard::~TWizard() = default;
 
-QList<QByteArray> TWizard::MyGetIPs(const QByteArray &text)
+DottedAddresses TWizard::MyGetIPs(const QByteArray &text)
 {
-    return scanDottedAddresses(text);
+    return DottedAddresses(text);
 }
 
 // Measuring the captions lays their text out; the window is hidden until the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/ip_scanner.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QList>
@@ -30,7 +32,7 @@ public:
     int WizardResult = 0;
 
     // The dotted four-part numbers of a text, as Detect pairs them.
-    static QList<QByteArray> MyGetIPs(const QByteArray &text);
+    static DottedAddresses MyGetIPs(const QByteArray &text);
 
     // The name of the definition the last Insert wrote, as typed.
     const QString &insertedName() const { return m_insertedName; }
@@ -60,8 +62,8 @@ private:
     std::unique_ptr<Ui::TWizard> ui;
     QByteArray m_offlineText;
     QByteArray m_onlineText;
-    QList<QByteArray> OnlineIPs;
-    QList<QByteArray> OfflineIPs;
+    DottedAddresses OnlineIPs;
+    DottedAddresses OfflineIPs;
     bool m_captionsFitted = false;
     QString m_insertedName;
 };

@@ -167,7 +167,8 @@ void TWizard::BitBtn1Click()
         OnlineIPs = MyGetIPs(m_onlineText);
         OfflineIPs = MyGetIPs(m_offlineText);
 
-        if (OnlineIPs.first() == "Error") {
+        // A capture without any dotted number.
+        if (OnlineIPs.isEmpty()) {
             dialog::error(LangText(QStringLiteral("There was an error! Pleas check your entries."),
                                    QStringLiteral(
                                        "Es ist ein Fehler aufgetreten! Bitte überprüfen Sie Ihre Eingaben.")),
