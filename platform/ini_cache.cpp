@@ -2,6 +2,7 @@
 
 #include "platform/file_stamp.h"
 #include "platform/ini_document.h"
+#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,9 +64,16 @@ std::shared_ptr<const IniDocument> current(const QString &path)
         return emptyDocument();
     }
     const std::optional<FileStamp> before = fileStampOf(file.handle());
-    const QByteArray bytes = file.readAll();
+    const std::optional<QByteArray> read = readWholeFile(file.handle());
     const std::optional<FileStamp> after = fileStampOf(file.handle());
     ++readCount;
+    // What cannot be read gives the defaults, as a file that cannot be
+    // opened does.
+    if (!read) {
+        files.remove(path);
+        return nullptr;
+    }
+    const QByteArray &bytes = *read;
 
     std::shared_ptr<const IniDocument> document;
     if (cached != files.cend() && cached->document->bytes() == bytes)

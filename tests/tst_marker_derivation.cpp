@@ -172,6 +172,20 @@ private slots:
             << QByteArray("IP: 0.0.0.0 (getrennt)") << QByteArray("IP: 198.51.100.7 (verbunden)")
             << QByteArray("198.51.100.7") << 0 << QByteArray("IP:") << QByteArray()
             << QByteArray("IP: 0.0.0.0") << QByteArray("IP:");
+        // The 8 characters begin and end with a blank: they are kept as
+        // they read back, without them.
+        QTest::newRow("blanks at the ends of the cut")
+            << QByteArray("down wan ip address:0.0.0.0<") << QByteArray("up wan ip address:80.1.2.3<")
+            << QByteArray("80.1.2.3") << 0 << QByteArray("wan ip address:") << QByteArray("<")
+            << QByteArray("wan ip address:0.0.0.0") << QByteArray("wan ip");
+        // Eight quotes lose a pair each time they are read back and stored
+        // again, until nothing is left: the check is taken from before the
+        // address instead.
+        QTest::newRow("quotes only in the cut")
+            << QByteArray("a\"\"\"\"\"\"\"\"\"\"ip:0.0.0.0<")
+            << QByteArray("b\"\"\"\"\"\"\"\"\"\"ip:80.1.2.3<") << QByteArray("80.1.2.3") << 0
+            << QByteArray("\"\"\"\"\"\"\"\"\"\"ip:") << QByteArray("<")
+            << QByteArray("\"\"\"\"\"\"\"\"\"\"ip:0.0.0.0") << QByteArray("\"\"\"\"\"ip:");
         // Quotes at both ends would come off when read back, and with them
         // the quote that stands before the address.
         QTest::newRow("JSON value in quotes")

@@ -320,7 +320,8 @@ void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t uns
             const qsizetype position = m_far.mayOccur(key) ? m_far.occurrence(key) : -1;
             if (position < 0)
                 continue;
-            entry.m_bits = std::uint64_t(position) << DottedAddress::kSizeBits | std::uint64_t(entrySizeOfKey(key));
+            entry.m_bits =
+                std::uint64_t(position) << DottedAddress::kSizeBits | std::uint64_t(entrySizeOfKey(key));
         }
         m_entries[kept++] = entry;
     }

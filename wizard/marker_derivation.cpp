@@ -88,14 +88,25 @@ QByteArray storableBeforeIp(QByteArray value)
     return value;
 }
 
-// The longest line of a text, the last of equals, as it reads back.
+// What a value settles to once the wizard shows what it read back and that
+// is stored again: reading back takes off blanks and one pair of quotes,
+// which can leave blanks or quotes at the ends for the next time.
+QByteArray storedValue(QByteArrayView value)
+{
+    QByteArray stored = readBackValue(value);
+    for (QByteArray again = readBackValue(stored); again != stored; again = readBackValue(stored))
+        stored = again;
+    return stored;
+}
+
+// The longest line of a text, the last of equals, as it is stored.
 QByteArray longestLine(QByteArrayView text)
 {
     QByteArray best;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || ini::isLineBreak(text[i])) {
-            const QByteArray line = readBackValue(text.sliced(start, i - start));
+            const QByteArray line = storedValue(text.sliced(start, i - start));
             if (!line.isEmpty() && line.size() >= best.size())
                 best = line;
             start = i + 1;
@@ -110,7 +121,7 @@ QByteArray offlineOnlyLine(QByteArrayView offlineWindow, const QByteArray &onlin
 {
     QByteArrayView rest = offlineWindow;
     while (!rest.isEmpty()) {
-        const QByteArray line = readBackValue(lastNonBlankLine(rest));
+        const QByteArray line = storedValue(lastNonBlankLine(rest));
         if (line.isEmpty())
             break;
         if (!onlineText.contains(line))
@@ -162,7 +173,7 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
     // What follows the address. A line end or a blank reads back as the
     // empty value, which tells the monitor to take the address to its last
     // digit.
-    markers.afterIp = readBackValue(onlineText.mid(q + onlineAddress.size(), 1));
+    markers.afterIp = storedValue(onlineText.mid(q + onlineAddress.size(), 1));
 
     // Where the address starts its line on both pages, the line above it
     // marks it: the common one, else the online page's own.
@@ -173,7 +184,7 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
         markers.beforeIp = storableBeforeIp(
             lastNonBlankLine(common).isEmpty() ? lastNonBlankLine(onlineWindow) : lastNonBlankLine(common));
 
-    markers.notOnlineCheck = readBackValue(afterLastLineBreak(offlineMarker));
+    markers.notOnlineCheck = storedValue(afterLastLineBreak(offlineMarker));
     if (onlineText.contains(markers.notOnlineCheck)) {
         const QByteArray line = offlineOnlyLine(offlineWindow, onlineText);
         if (!line.isEmpty())
@@ -185,14 +196,16 @@ Markers deriveMarkers(const QByteArray &offlineText, const QByteArray &onlineTex
     const QByteArray cut = offlineMarker.mid(start, kIsOnlineLength);
     const bool reachesAddress = start + cut.size() > common.size();
     const bool holdsLineBreak = cut.contains('\r') || cut.contains('\n');
-    if (!reachesAddress && !holdsLineBreak && !cut.isEmpty()) {
-        markers.isOnlineCheck = cut;
+    // Blanks or quotes at its ends would not read back from the catalogue.
+    const QByteArray storedCut = holdsLineBreak ? QByteArray() : storedValue(cut);
+    if (!reachesAddress && !storedCut.isEmpty()) {
+        markers.isOnlineCheck = storedCut;
     } else {
         const QByteArray beforeAddress =
             start < common.size() ? common.mid(start, kIsOnlineLength) : QByteArray();
         markers.isOnlineCheck = longestLine(beforeAddress);
         if (markers.isOnlineCheck.isEmpty())
-            markers.isOnlineCheck = readBackValue(markers.beforeIp.right(kIsOnlineLength));
+            markers.isOnlineCheck = storedValue(markers.beforeIp.right(kIsOnlineLength));
     }
     return markers;
 }
