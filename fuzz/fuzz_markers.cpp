@@ -127,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Addresses the captures do not hold (not from the scanner): the
     // derivation still stays within its texts.
     if (derived == 0) {
-        checkMarkers(offlineText, onlineText, onlineIps.constFirst(), 0);
+        // As Detect hands an address over: without the blanks the scanner
+        // keeps in front of it.
+        checkMarkers(offlineText, onlineText, korvelin::wizard::withoutLeadingBlanks(onlineIps.constFirst()),
+                     0);
         checkMarkers(offlineText, onlineText, QByteArray("1.2.3.4"), 20);
     }
     return 0;
