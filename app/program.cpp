@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/form1.h"
+#include "catalogue/read_ahead.h"
 #include "platform/design_font.h"
 #include "platform/desktop_shell.h"
 #include "platform/font_warmup.h"
@@ -84,7 +85,9 @@ int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &w
 {
     FontSystemWarmUp fonts;
     QApplication application(argc, argv);
-    // Painting, even into an image, needs the application object.
+    // Both need the application object: painting, even into an image, and
+    // the program's directory.
+    catalogue::ReadAhead catalogueRead;
     resources::PictureWarmUp pictures;
     // Qt's font database would otherwise load the configuration a second
     // time if it asked while the warm-up is still at it.

@@ -14,19 +14,35 @@ namespace {
 constexpr qsizetype kLargePage = 2 * 1024 * 1024;
 constexpr qsizetype kChunk = 64 * 1024;
 
-// Only the whole large pages inside the buffer can be backed by them.
-void preferLargePages(char *data, qsizetype size)
+std::uintptr_t roundUp(const char *at, std::uintptr_t unit)
+{
+    return (reinterpret_cast<std::uintptr_t>(at) + unit - 1) & ~(unit - 1);
+}
+
+std::uintptr_t roundDown(const char *at, std::uintptr_t unit)
+{
+    return reinterpret_cast<std::uintptr_t>(at) & ~(unit - 1);
+}
+
+// The whole large pages inside the buffer may be backed by them, and all of
+// it is faulted in with one call rather than one fault a page: where page
+// faults are dear (a virtual machine), that is most of the cost of reading
+// a large file.
+void prepareBuffer(char *data, qsizetype size)
 {
 #ifdef MADV_HUGEPAGE
-    const auto begin =
-        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1);
-    const auto end =
-        (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~std::uintptr_t(kLargePage - 1);
+    const std::uintptr_t largeBegin = roundUp(data, kLargePage);
+    const std::uintptr_t largeEnd = roundDown(data + size, kLargePage);
+    if (largeEnd > largeBegin)
+        (void)::madvise(reinterpret_cast<void *>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    const auto pageSize = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = roundUp(data, pageSize);
+    const std::uintptr_t end = roundDown(data + size, pageSize);
+    // Not known to older kernels; then the pages come one fault at a time.
     if (end > begin)
-        (void)::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
+        (void)::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
 #endif
 }
 
@@ -39,7 +55,7 @@ std::optional<QByteArray> readWholeFile(int fd)
     // One byte more than the size, so that the end is seen without growing.
     QByteArray bytes(expected + 1, Qt::Uninitialized);
     if (expected >= 2 * kLargePage)
-        preferLargePages(bytes.data(), bytes.size());
+        prepareBuffer(bytes.data(), bytes.size());
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size())

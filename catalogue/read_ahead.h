@@ -1,0 +1,25 @@
+#pragma once
+
+#include <thread>
+
+namespace korvelin::catalogue {
+
+// Reads and parses the catalogue on a second thread while the window thread
+// builds the windows, so that a catalogue of many megabytes costs the start
+// little. The parse is kept where every reader finds it: the first reader
+// that comes while it runs waits for it, and a reader that comes after the
+// file has changed reads the file again, so no reader ever sees anything but
+// the file as it is on disk when it reads. Needs the application object (the
+// catalogue lies beside the program).
+class ReadAhead {
+public:
+    ReadAhead();
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace korvelin::catalogue
