@@ -4,6 +4,8 @@
 // themselves are in tst_ini_document.cpp.
 #include "support/test_main.h"
 
+#include "catalogue/catalogue.h"
+#include "catalogue/read_ahead.h"
 #include "platform/errors.h"
 #include "platform/file_stamp.h"
 #include "platform/ini_cache.h"
@@ -145,6 +147,34 @@ private slots:
         QCOMPARE(profile.readString("Direct", "NoRouter", ""), QByteArray("1"));
         QCOMPARE(profile.load().bytes(), kProfile);
         QCOMPARE(korvelin::ini_cache::diskReads(), reads);
+    }
+
+    // The program reads the catalogue ahead while it builds its windows: the
+    // first reader finds that read, unless the file changed since.
+    void catalogueReadAhead_data()
+    {
+        QTest::addColumn<bool>("changedAfter");
+        QTest::newRow("unchanged: read once") << false;
+        QTest::newRow("changed after the read-ahead: read again") << true;
+    }
+
+    void catalogueReadAhead()
+    {
+        QFETCH(bool, changedAfter);
+        const QString path = korvelin::catalogue::path();
+        TestEnvironment::writeFile(path, kProfile);
+        waitUntilSettled(path);
+        const quint64 reads = korvelin::ini_cache::diskReads();
+        {
+            const korvelin::catalogue::ReadAhead readAhead;
+        }
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads + 1);
+        if (changedAfter)
+            TestEnvironment::writeFile(path, "[Neu]\r\nBrand=X\r\n");
+
+        QCOMPARE(IniProfile(path).sectionNames(),
+                 changedAfter ? Names{"Neu"} : (Names{"Trellgate", "Direct"}));
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads + (changedAfter ? 2 : 1));
     }
 
     // What another program may do to a file that the service has kept. Each
