@@ -84,10 +84,9 @@ int runProgram(QApplication &application, const std::function<void(QWidget &)> &
 int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown)
 {
     FontSystemWarmUp fonts;
-    QApplication application(argc, argv);
-    // Both need the application object: painting, even into an image, and
-    // the program's directory.
     catalogue::ReadAhead catalogueRead;
+    QApplication application(argc, argv);
+    // Painting, even into an image, needs the application object.
     resources::PictureWarmUp pictures;
     // Qt's font database would otherwise load the configuration a second
     // time if it asked while the warm-up is still at it.

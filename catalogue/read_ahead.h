@@ -9,8 +9,8 @@ namespace korvelin::catalogue {
 // little. The parse is kept where every reader finds it: the first reader
 // that comes while it runs waits for it, and a reader that comes after the
 // file has changed reads the file again, so no reader ever sees anything but
-// the file as it is on disk when it reads. Needs the application object (the
-// catalogue lies beside the program).
+// the file as it is on disk when it reads. Starts before the application
+// object exists.
 class ReadAhead {
 public:
     ReadAhead();

@@ -22,6 +22,8 @@ QString programDirectory()
 {
     if (!g_programDirectoryOverride.isEmpty())
         return g_programDirectoryOverride;
+    if (!QCoreApplication::instance())
+        return executableDirectory();
     return QCoreApplication::applicationDirPath();
 }
 

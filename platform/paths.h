@@ -11,8 +11,12 @@ namespace korvelin {
 QString joinPath(const QString &directory, const QString &fileName);
 
 // The directory of the running executable; Routers.ini and Routers.txt lie
-// there.
+// there. Also known before the application object exists.
 QString programDirectory();
+
+// The running executable's directory as the system tells it, without the
+// application object.
+QString executableDirectory();
 
 // Where the monitor's executable, profile and captures lie: on Windows the
 // system's Windows directory; elsewhere $WINDIR when it is set, else a
