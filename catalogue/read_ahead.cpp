@@ -9,9 +9,4 @@ ReadAhead::ReadAhead() : m_thread([catalogue = path()] { (void)ini_cache::curren
 {
 }
 
-ReadAhead::~ReadAhead()
-{
-    m_thread.join();
-}
-
 } // namespace korvelin::catalogue

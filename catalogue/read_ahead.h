@@ -14,12 +14,9 @@ namespace korvelin::catalogue {
 class ReadAhead {
 public:
     ReadAhead();
-    ~ReadAhead();
-    ReadAhead(const ReadAhead &) = delete;
-    ReadAhead &operator=(const ReadAhead &) = delete;
 
 private:
-    std::thread m_thread;
+    std::jthread m_thread; // joined when the object goes
 };
 
 } // namespace korvelin::catalogue

@@ -67,12 +67,7 @@ void IniDocument::parse()
         ini::Line line{lineStart, bracket, bracket};
         while (line.contentEnd < size && !ini::isLineBreak(text[line.contentEnd]))
             ++line.contentEnd;
-        line.end = line.contentEnd;
-        if (line.end < size) {
-            ++line.end;
-            if (text[line.contentEnd] == '\r' && line.end < size && text[line.end] == '\n')
-                ++line.end;
-        }
+        line.end = ini::afterBreak(text, line.contentEnd, size);
 
         // The name ends at the first "]" (what follows is ignored), or with
         // the line when there is none.

@@ -17,6 +17,17 @@ struct Line {
     bool hasBreak() const { return end > contentEnd; }
 };
 
+// Where the break that begins at breakAt ends: after its CR LF, CR or LF;
+// breakAt itself when the text ends there.
+inline qsizetype afterBreak(const char *text, qsizetype breakAt, qsizetype end)
+{
+    if (breakAt >= end)
+        return breakAt;
+    if (text[breakAt] == '\r' && breakAt + 1 < end && text[breakAt + 1] == '\n')
+        return breakAt + 2;
+    return breakAt + 1;
+}
+
 // Walks the lines of a text in one pass. A line ends at CR, LF or CR LF; a
 // longer run of breaks yields empty lines, which INI text ignores. NUL is an
 // ordinary byte.
@@ -42,14 +53,8 @@ public:
         const qsizetype breakAt = qMin(m_nextCr, m_nextLf);
         line.start = m_pos;
         line.contentEnd = breakAt;
-        qsizetype after = breakAt;
-        if (after < m_end) {
-            ++after;
-            if (m_text[breakAt] == '\r' && after < m_end && m_text[after] == '\n')
-                ++after;
-        }
-        line.end = after;
-        m_pos = after;
+        line.end = afterBreak(m_text, breakAt, m_end);
+        m_pos = line.end;
         return true;
     }
 

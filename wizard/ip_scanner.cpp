@@ -317,7 +317,7 @@ void DottedAddressScanner::settleFarEntries(QByteArrayView text, std::size_t uns
     for (DottedAddress entry : m_entries) {
         if (entry.m_bits & kUnsettled) {
             const std::uint64_t key = entry.m_bits & ~kUnsettled;
-            const qsizetype position = m_far.mayOccur(key) ? m_far.occurrence(key) : -1;
+            const qsizetype position = m_far.occurrence(key);
             if (position < 0)
                 continue;
             entry.m_bits =
