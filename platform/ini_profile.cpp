@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/ini_cache.h"
+#include "platform/whole_file.h"
 #include "platform/ini_document.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
@@ -83,12 +84,13 @@ void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArra
 }
 
 // The file's bytes; a missing file is an empty one. nullopt when the file
-// is there but cannot be read.
+// is there but cannot be read, or a read fails part way: a write must not
+// replace the file with what was read before the failure.
 std::optional<QByteArray> readBytes(const QString &path)
 {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
-        return file.readAll();
+        return readWholeFile(file.handle());
     if (!file.exists())
         return QByteArray();
     return std::nullopt;
