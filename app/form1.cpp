@@ -107,7 +107,9 @@ void TForm1::FormCreate()
 
     ui->Label3->setText(QStringLiteral("Version ") + MyVersion());
 
-    catalogue::provision(MyVersion());
+    // A failed provisioning is shown, and the list still gets its two fixed
+    // entries and whatever catalogue there is.
+    runHandler([this] { catalogue::provision(MyVersion()); });
 
     // The file stays as the user saved it; only say why an entry is missing.
     if (catalogue::byteOrderMarkHidesFirstDefinition()) {

@@ -1,7 +1,9 @@
 #include "app/program.h"
 
 #include "app/form1.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/read_ahead.h"
+#include "monitor/killed_writes.h"
 #include "platform/design_font.h"
 #include "platform/desktop_shell.h"
 #include "platform/font_warmup.h"
@@ -15,6 +17,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
+
+#include <optional>
 
 namespace korvelin {
 
@@ -45,6 +49,30 @@ protected:
 private:
     QWidget &m_window;
     std::function<void(QWidget &)> m_callback;
+};
+
+// Qt takes the first thread that makes a Qt object for its main thread, and
+// says so while the application object is made when that was not main().
+// The threads started before it (fonts, catalogue) make none, only plain
+// system calls: were that ever to change, the windows would be judged as
+// made on a worker thread, so the start stops there rather than run so.
+class MainThreadCheck {
+public:
+    MainThreadCheck() { s_previous = qInstallMessageHandler(&MainThreadCheck::handle); }
+    ~MainThreadCheck() { qInstallMessageHandler(s_previous); }
+    MainThreadCheck(const MainThreadCheck &) = delete;
+    MainThreadCheck &operator=(const MainThreadCheck &) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(QLatin1String("not created in the main() thread")))
+            qFatal("Korvelin: a thread other than main() made the first Qt object");
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 } // namespace
@@ -85,13 +113,18 @@ int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &w
 {
     FontSystemWarmUp fonts;
     catalogue::ReadAhead catalogueRead;
-    QApplication application(argc, argv);
+    std::optional<QApplication> application;
+    {
+        const MainThreadCheck check;
+        application.emplace(argc, argv);
+    }
+    monitor::tidyAfterKilledWrites({catalogue::path()});
     // Painting, even into an image, needs the application object.
     resources::PictureWarmUp pictures;
     // Qt's font database would otherwise load the configuration a second
     // time if it asked while the warm-up is still at it.
     fonts.wait();
-    return runProgram(application, whenShown);
+    return runProgram(*application, whenShown);
 }
 
 } // namespace korvelin

@@ -2,11 +2,14 @@
 
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/file_error_reason.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
 #include "resources/raw_data.h"
 
 #include <QFile>
+
+#include <cerrno>
 
 namespace korvelin::catalogue {
 
@@ -43,8 +46,13 @@ bool byteOrderMarkHidesFirstDefinition()
 void writeResourceFile(const QString &resourceName, const QString &path)
 {
     const QByteArray bytes = resources::rawData(resourceName);
-    if (bytes.isEmpty() || !writeFileAtomically(path, bytes))
-        throw PlatformError(QStringLiteral("Datei %1 kann nicht erstellt werden").arg(path));
+    if (bytes.isEmpty())
+        errno = ENOENT;
+    if (bytes.isEmpty() || !writeFileAtomically(path, bytes)) {
+        const int reason = errno;
+        throw PlatformError(QStringLiteral("Datei %1 kann nicht erstellt werden: %2")
+                                .arg(path, fileErrorReason(reason).german));
+    }
 }
 
 } // namespace korvelin::catalogue

@@ -1,37 +1,60 @@
 #include "monitor/capture.h"
 
+#include "lang/lang.h"
 #include "monitor/monitor_contract.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/file_error_reason.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace korvelin::monitor {
 
-void provideMonitor()
+int provideMonitor()
 {
     const QString target = executablePath();
     if (QFileInfo::exists(target))
-        return;
+        return 0;
     const QString shipped = joinPath(programDirectory(), kExecutableName);
     QFile source(shipped);
     if (!QFileInfo(shipped).isFile() || !source.open(QIODevice::ReadOnly))
-        return;
+        return 0;
     const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || !QDir().mkpath(windowsDirectory()))
-        return;
+    if (source.error() != QFileDevice::NoError)
+        return EIO;
+    if (!QDir().mkpath(windowsDirectory()))
+        return QFileInfo(windowsDirectory()).exists() ? ENOTDIR : EACCES;
     // Whole or not at all: a cut copy would be started as the monitor.
-    if (writeFileAtomically(target, bytes))
-        QFile::setPermissions(target, QFile::permissions(shipped) | QFileDevice::ExeOwner);
+    if (!writeFileAtomically(target, bytes))
+        return errno;
+    QFile::setPermissions(target, QFile::permissions(shipped) | QFileDevice::ExeOwner);
+    return 0;
 }
 
 ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting)
 {
-    provideMonitor();
-    return runAndWait(executablePath(), {argument}, stopWaiting);
+    if (const int copyError = provideMonitor()) {
+        const FileErrorReason reason = fileErrorReason(copyError);
+        ChildRun run;
+        run.error = copyError;
+        run.errorText = LangText(QStringLiteral("The monitor could not be copied to %1: %2."),
+                                 QStringLiteral("Der Monitor konnte nicht nach %1 kopiert werden: %2."))
+                            .arg(executablePath(), LangText(reason.english, reason.german));
+        return run;
+    }
+    ChildRun run = runAndWait(executablePath(), {argument}, stopWaiting);
+    if (!run.started) {
+        const FileErrorReason reason = fileErrorReason(run.error);
+        run.errorText = LangText(QStringLiteral("The monitor %1 could not be started: %2."),
+                                 QStringLiteral("Der Monitor %1 konnte nicht gestartet werden: %2."))
+                            .arg(executablePath(), LangText(reason.english, reason.german));
+    }
+    return run;
 }
 
 namespace {

@@ -20,9 +20,12 @@ inline constexpr int kCaptureHeaderLines = 4;
 // stopWaiting may end the wait (and the monitor) early, see runAndWait.
 // Where the Windows directory holds no monitor yet, puts the one that was
 // installed with this program (next to it) there. A monitor that is there,
-// ours or another, is never replaced; when nothing can be copied, starting
-// it fails later with the system's reason.
-void provideMonitor();
+// ours or another, is never replaced. Returns errno when the copy failed
+// (0 otherwise, also when there is nothing to copy).
+int provideMonitor();
+
+// Where the run did not start, errorText names the monitor's file and the
+// reason in the user's language (a full Windows directory included).
 
 ChildRun runMonitor(const QString &argument, const StopWaiting &stopWaiting = {});
 

@@ -1,5 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include "platform/descriptor.h"
+#include "platform/undo_copy.h"
+#include "platform/whole_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +13,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,33 +29,6 @@ const QString kSiblingEnd = QStringLiteral(".tmp");
 // A sibling older than this whose writer cannot be told apart from a
 // running process (another pid namespace, a reused pid) is stale too.
 constexpr time_t kStaleAfterSeconds = 60;
-
-// Closes a descriptor when it goes out of scope, unless released.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and says whether the close reported an error (some file
-    // systems report a failed write only there).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 QByteArray encoded(const QString &path)
 {
@@ -68,8 +46,10 @@ bool writeAll(int fd, QByteArrayView bytes, off_t offset)
                 continue;
             return false;
         }
-        if (written == 0)
+        if (written == 0) {
+            errno = EIO;
             return false;
+        }
         data += written;
         left -= written;
         offset += written;
@@ -83,7 +63,10 @@ bool syncedAndChecked(int fd, qsizetype size)
     if (::fdatasync(fd) != 0)
         return false;
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && info.st_size == off_t(size);
+    if (::fstat(fd, &info) == 0 && info.st_size == off_t(size))
+        return true;
+    errno = EIO;
+    return false;
 }
 
 qint64 modifiedMs(const struct stat &info)
@@ -166,21 +149,50 @@ int createSibling(const QString &directory, const QString &target, mode_t mode, 
 
 // Rewrites the file itself: for a file that may be written in a directory
 // that may not. Room for the new bytes is reserved before the first byte
-// changes, so a full disk fails with the old contents intact.
+// changes, so a full disk fails with the old contents intact; the old bytes
+// are kept as an undo copy first (undo_copy.h), so that a kill at any point
+// leaves a file that reads as all old or all new. Where no undo copy can be
+// kept the file is not touched.
 bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &old, FileAccess access)
 {
-    Descriptor fd(::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    undo_copy::settle(path);
+    Descriptor fd(::open(encoded(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd.valid())
         return false;
-    if (off_t(bytes.size()) > old.st_size && ::fallocate(fd.get(), 0, 0, off_t(bytes.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS)
+    struct stat now {};
+    if (::fstat(fd.get(), &now) != 0)
         return false;
+    const std::optional<QByteArray> oldBytes = readWholeFile(fd.get());
+    if (!oldBytes) {
+        errno = EIO;
+        return false;
+    }
+    // Reserved beyond the end without moving it: a kill before the new
+    // bytes are written must not leave the old file longer.
+    if (off_t(bytes.size()) > now.st_size
+        && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0 && errno != EOPNOTSUPP
+        && errno != ENOSYS)
+        return false;
+    std::optional<undo_copy::Keeper> undo = undo_copy::keep(path, *oldBytes, now.st_dev, now.st_ino);
+    if (!undo)
+        return false;
+    // A failure after the first byte changed puts the old bytes back; where
+    // even that fails, the undo copy stays for the next reader.
+    const auto putBack = [&] {
+        const ErrnoKept kept;
+        if (writeAll(fd.get(), *oldBytes, 0) && ::ftruncate(fd.get(), off_t(oldBytes->size())) == 0
+            && ::fdatasync(fd.get()) == 0)
+            undo->discard();
+        return false;
+    };
     if (!writeAll(fd.get(), bytes, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
-        return false;
+        return putBack();
     if (access == FileAccess::OwnerOnly)
         ::fchmod(fd.get(), 0600);
     makeLaterThan(fd.get(), old);
-    return syncedAndChecked(fd.get(), bytes.size()) && fd.close();
+    if (!syncedAndChecked(fd.get(), bytes.size()) || !undo->drop())
+        return putBack();
+    return fd.close();
 }
 
 void syncDirectory(const QString &directory)
@@ -204,6 +216,16 @@ bool isWriteSiblingOf(const QString &fileName, const QString &target)
         && fileName.startsWith(target + kSiblingMark) && fileName.endsWith(kSiblingEnd);
 }
 
+void tidyUnfinishedWrites(const QStringList &paths)
+{
+    undo_copy::settleAll();
+    for (const QString &path : paths) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QFileInfo info(canonical.isEmpty() ? path : canonical);
+        removeStaleSiblings(info.absolutePath(), info.fileName());
+    }
+}
+
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access)
 {
     // A symbolic link stays a link: the file it points to is replaced.
@@ -217,8 +239,10 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess a
     const bool exists = ::stat(encoded(target).constData(), &oldInfo) == 0;
     if (!exists && errno != ENOENT)
         return false;
-    if (exists && (!S_ISREG(oldInfo.st_mode) || !(oldInfo.st_mode & S_IWUSR)))
+    if (exists && (!S_ISREG(oldInfo.st_mode) || !(oldInfo.st_mode & S_IWUSR))) {
+        errno = S_ISREG(oldInfo.st_mode) ? EACCES : EISDIR;
         return false;
+    }
 
     removeStaleSiblings(directory, name);
 
@@ -235,6 +259,7 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess a
     }
     const QByteArray sibling = encoded(siblingPath);
     const auto fail = [&] {
+        const ErrnoKept kept;
         ::unlink(sibling.constData());
         return false;
     };

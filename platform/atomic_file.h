@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace korvelin {
 
@@ -19,7 +20,8 @@ enum class FileAccess {
 // truncated or half-written file behind: the bytes go to a sibling file,
 // which is flushed to the disk (fdatasync), checked, and only then renamed
 // over the old one. Any failure on the way, a full disk or a failed sync
-// included, leaves the old file untouched and returns false.
+// included, leaves the old file untouched and returns false, with errno
+// telling why.
 //
 // A replaced file keeps its mode, and its owner and group where this
 // process may set them. The new file's modification time is later than the
@@ -34,7 +36,10 @@ enum class FileAccess {
 // but the file may, the file is rewritten in place instead, as Windows
 // writes it: room for the new bytes is reserved first, so a full disk still
 // fails before anything is changed, and the bytes are synced and checked
-// the same way.
+// the same way. The old bytes are kept as an undo copy in the user's state
+// directory while the file is rewritten (undo_copy.h): a kill at any point
+// leaves a file that every reader of the INI service sees all old or all
+// new. Where no undo copy can be kept, the write is refused.
 //
 // A file whose owner may not write it counts as read-only and is refused, as
 // Windows refuses a file with the read-only attribute; this holds for root
@@ -42,6 +47,13 @@ enum class FileAccess {
 bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess access = FileAccess::AsUsual);
 
 bool isReadOnlyFile(const QString &path);
+
+// After a kill: removes the siblings that killed writes of these files left
+// behind (never one whose writer still runs), and puts back every file whose
+// rewrite in place was cut short. Run at each start of the programs, so
+// that a sibling (which may hold a secret) does not wait for the next write
+// of the same file.
+void tidyUnfinishedWrites(const QStringList &paths);
 
 // Whether a file name is one of the siblings that writeFileAtomically makes
 // for the file named `target` (tests, and the stale-sibling cleanup).

@@ -18,6 +18,7 @@ struct ChildRun {
     QString errorText;
     bool stopped = false;
     int exitCode = -1;
+    int error = 0; // errno of a failed start
 };
 
 // Asked after each round of window messages during a wait; true ends the

@@ -129,7 +129,7 @@ ChildRun runAndWait(const QString &program, const QStringList &arguments, const 
     const int error = ::posix_spawn(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return ChildRun{false, systemErrorText(error)};
+        return ChildRun{false, systemErrorText(error), false, -1, error};
 
     // Everything about this child lives on this stack frame, so a second run
     // started from the message handling below has nothing to trample on.

@@ -1,7 +1,9 @@
 #include "platform/ini_cache.h"
 
+#include "platform/descriptor.h"
 #include "platform/file_stamp.h"
 #include "platform/ini_document.h"
+#include "platform/undo_copy.h"
 #include "platform/whole_file.h"
 
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QMutex>
 
 #include <atomic>
+
+#include <fcntl.h>
 
 namespace korvelin::ini_cache {
 
@@ -53,9 +57,15 @@ std::shared_ptr<const IniDocument> current(const QString &path)
     if (stamp && cached != files.cend() && cached->settled && cached->stamp == *stamp)
         return cached->document;
 
+    // A file whose rewrite in place was cut short changed its stamp: its
+    // old bytes go back before it is read.
+    undo_copy::settle(path);
     const std::int64_t readAt = wallClockNs();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Plain system calls, no file object: this runs on the read-ahead
+    // thread before the application object exists, and the first thread
+    // that makes a Qt object becomes Qt's main thread.
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
         files.remove(path);
         // A file that is there but cannot be read gives the defaults, as on
         // Windows, and a missing one is an empty one.
@@ -63,9 +73,9 @@ std::shared_ptr<const IniDocument> current(const QString &path)
             return nullptr;
         return emptyDocument();
     }
-    const std::optional<FileStamp> before = fileStampOf(file.handle());
-    const std::optional<QByteArray> read = readWholeFile(file.handle());
-    const std::optional<FileStamp> after = fileStampOf(file.handle());
+    const std::optional<FileStamp> before = fileStampOf(file.get());
+    const std::optional<QByteArray> read = readWholeFile(file.get());
+    const std::optional<FileStamp> after = fileStampOf(file.get());
     ++readCount;
     // What cannot be read gives the defaults, as a file that cannot be
     // opened does.

@@ -2,18 +2,24 @@
 
 #include "platform/ansi.h"
 #include "platform/atomic_file.h"
+#include "platform/descriptor.h"
 #include "platform/errors.h"
+#include "platform/file_error_reason.h"
 #include "platform/ini_cache.h"
 #include "platform/whole_file.h"
 #include "platform/ini_document.h"
 #include "platform/ini_text.h"
 #include "platform/paths.h"
+#include "platform/undo_copy.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
 
 namespace korvelin {
 
@@ -56,9 +62,12 @@ QString shownName(QByteArrayView name)
     return text;
 }
 
+// Right after the failed call: errno tells why.
 PlatformError cannotWrite(const QString &fileName)
 {
-    return PlatformError(QStringLiteral("nach %1 kann nicht geschrieben werden").arg(fileName));
+    const int reason = errno;
+    return PlatformError(QStringLiteral("nach %1 kann nicht geschrieben werden: %2")
+                             .arg(fileName, fileErrorReason(reason).german));
 }
 
 void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArrayView key,
@@ -88,10 +97,11 @@ void refuseUnwritable(const QString &fileName, QByteArrayView section, QByteArra
 // replace the file with what was read before the failure.
 std::optional<QByteArray> readBytes(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        return readWholeFile(file.handle());
-    if (!file.exists())
+    undo_copy::settle(path);
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.valid())
+        return readWholeFile(file.get());
+    if (errno == ENOENT)
         return QByteArray();
     return std::nullopt;
 }

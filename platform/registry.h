@@ -22,6 +22,9 @@ public:
     // created and the write fails. Failure raises
     // "Konnte Daten für '<name>' nicht setzen".
     static void writeString(const QString &name, const QString &value, bool createKey);
+
+    // The file that holds the key, where it is one (empty on Windows).
+    static QString storeFile();
 };
 
 } // namespace korvelin

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/ini_lines.h"
 #include "platform/ini_text.h"
+#include "platform/undo_copy.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,11 @@ bool TrellgateKey::exists()
 std::optional<QString> TrellgateKey::readString(const QString &name)
 {
     QSettings key = openKey();
+#ifndef Q_OS_WIN
+    // QSettings reads the store itself: a rewrite of it in place that was
+    // cut short is put right first.
+    undo_copy::settle(key.fileName());
+#endif
     if (!keyExists(key) || !key.contains(name))
         return std::nullopt;
     const QVariant value = key.value(name);
@@ -224,6 +230,15 @@ std::optional<QString> TrellgateKey::readString(const QString &name)
 void TrellgateKey::writeString(const QString &name, const QString &value, bool createKey)
 {
     writeValue(name, value, createKey);
+}
+
+QString TrellgateKey::storeFile()
+{
+#ifdef Q_OS_WIN
+    return QString();
+#else
+    return openKey().fileName();
+#endif
 }
 
 } // namespace korvelin

@@ -206,7 +206,8 @@ private slots:
         const auto shown = w.env.dialogs().shown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[1].title, QStringLiteral("Korvelin"));
-        QCOMPARE(shown[1].text, QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden."));
+        QCOMPARE(shown[1].text,
+                 QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden: Zugriff verweigert."));
         // The flag was raised before; the profile is whole and unchanged.
         QCOMPARE(TrellgateKey::readString(QStringLiteral("Version")), QStringLiteral("NewSelection"));
         QCOMPARE(w.profile(), kProfileStart);

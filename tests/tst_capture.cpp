@@ -2,8 +2,10 @@
 // window alive, a program that cannot start, and a capture's line ends and
 // header lines.
 #include "support/file_checks.h"
+#include "support/small_file_system.h"
 #include "support/test_main.h"
 
+#include "lang/lang.h"
 #include "monitor/capture.h"
 #include "monitor/monitor_contract.h"
 #include "platform/child_process.h"
@@ -298,13 +300,47 @@ private slots:
                  QByteArray("args=1 argument=") + monitor::kOfflineArgument.toLatin1() + "\r\n");
     }
 
-    void missingMonitorGivesTheSystemText()
+    void missingMonitorIsNamedWithTheReason_data()
     {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << 1 << QStringLiteral("The monitor %1 could not be started: not found.");
+        QTest::newRow("German") << 49
+                                << QStringLiteral(
+                                       "Der Monitor %1 konnte nicht gestartet werden: nicht gefunden.");
+    }
+
+    void missingMonitorIsNamedWithTheReason()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, text);
         TestEnvironment env;
+        const ScopedLangCountry language(country);
         const ChildRun run = monitor::runMonitor(monitor::kOnlineArgument);
         QVERIFY(!run.started);
-        QCOMPARE(run.errorText, systemText(ENOENT));
+        QCOMPARE(run.errorText, text.arg(env.windowsFile(monitor::kExecutableName)));
         QVERIFY(!QFile::exists(env.windowsFile(monitor::kOnlineCapture)));
+    }
+
+    // The monitor shipped with the program does not fit into a full Windows
+    // directory: the user reads why, in German in the German interface, not
+    // the system's English words for a missing file.
+    void monitorThatCannotBeCopiedSaysWhy()
+    {
+        TestEnvironment env;
+        const ScopedLangCountry german(49);
+        korvelin::testing::SmallFileSystem fileSystem;
+        if (!fileSystem.mountOver(env.windowsDir()))
+            QSKIP("mounting a small file system needs the right to mount");
+        writeExecutable(env.programFile(monitor::kExecutableName), kFakeMonitor + QByteArray(8192, '#'));
+        fileSystem.fill(0);
+
+        const ChildRun run = monitor::runMonitor(monitor::kOnlineArgument);
+        QVERIFY(!run.started);
+        QCOMPARE(run.errorText,
+                 QStringLiteral("Der Monitor konnte nicht nach %1 kopiert werden: Datenträger voll.")
+                     .arg(env.windowsFile(monitor::kExecutableName)));
+        QVERIFY(!QFile::exists(env.windowsFile(monitor::kExecutableName)));
     }
 };
 

@@ -317,9 +317,9 @@ private slots:
         wizard.show();
         QVERIFY(QTest::qWaitForWindowExposed(&wizard));
         click(wizard, QStringLiteral("BitBtn3"));
-        QCOMPARE(
-            env.dialogs().shownTexts(),
-            QStringList{QStringLiteral("nach %1 kann nicht geschrieben werden.").arg(catalogue::path())});
+        QCOMPARE(env.dialogs().shownTexts(),
+                 QStringList{QStringLiteral("nach %1 kann nicht geschrieben werden: Zugriff verweigert.")
+                                 .arg(catalogue::path())});
         QCOMPARE(wizard.WizardResult, 0);
         QVERIFY(wizard.isVisible());
         QCOMPARE(control<QLineEdit>(wizard, QStringLiteral("Edit11"))->text(), QStringLiteral("x"));

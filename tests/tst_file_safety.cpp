@@ -11,11 +11,17 @@
 #include "support/test_main.h"
 
 #include "app/activation.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/provisioning.h"
+#include "monitor/killed_writes.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
+#include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/undo_copy.h"
+#include "resources/raw_data.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,12 +58,31 @@ int runChild(int argc, char **argv)
                                             QFile::encodeName(args[4]));
         } else if (args.value(0) == QLatin1String("registry") && args.size() == 3) {
             TrellgateKey::writeString(args[1], args[2], true);
+        } else if (args.value(0) == QLatin1String("read") && args.size() == 2) {
+            // What a reader of the INI service sees, on stdout.
+            const QByteArray bytes = IniProfile(args[1]).load().bytes();
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        } else if (args.value(0) == QLatin1String("provision") && args.size() == 2) {
+            // A start after a version change, the user answering Yes.
+            const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
+            ScriptedDialogs dialogs;
+            dialogs.answer(DialogButton::Yes);
+            installDialogs(dialogs);
+            catalogue::provision(args[1]);
+            if (dialogs.shown().size() != 1) {
+                std::fprintf(stderr, "%s\n", qPrintable(dialogs.shownTexts().join(QLatin1Char('\n'))));
+                return 1;
+            }
+        } else if (args.value(0) == QLatin1String("tidy") && args.size() == 1) {
+            // A start of the program: what killed writes left is tidied.
+            const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
+            monitor::tidyAfterKilledWrites({catalogue::path()});
         } else if (args.value(0) == QLatin1String("activate") && args.size() == 3) {
             const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
             activateEntry(args[1].toInt(), QFile::encodeName(args[2]));
         } else {
             std::fputs("usage: --child ini PATH SECTION KEY VALUE | registry NAME VALUE | "
-                       "activate INDEX CAPTION\n",
+                       "activate INDEX CAPTION | read PATH | provision VERSION | tidy\n",
                        stderr);
             return 2;
         }
@@ -71,15 +96,19 @@ int runChild(int argc, char **argv)
 struct ChildRun {
     bool killed = false;
     int exitCode = -1;
+    QByteArray output;
     QByteArray errors;
 };
 
 // Runs the child in the environment's directories, behind a command that
 // starts it (strace, setpriv).
-ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper, const QStringList &childArgs)
+ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper, const QStringList &childArgs,
+                       const QString &stateDir = QString())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!stateDir.isEmpty())
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), stateDir);
     environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
     environment.insert(QStringLiteral("KORVELIN_PROGRAM_DIR"), env.programDir());
@@ -99,6 +128,7 @@ ChildRun runChildUnder(const TestEnvironment &env, const QStringList &wrapper, c
         process.waitForFinished();
         return run;
     }
+    run.output = process.readAllStandardOutput();
     run.errors = process.readAllStandardError();
     if (process.exitStatus() == QProcess::CrashExit)
         run.killed = true;
@@ -216,8 +246,8 @@ private slots:
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("INI service") << QStringLiteral("INI service")
-                                     << QStringLiteral("nach %1 kann nicht geschrieben werden");
+        QTest::newRow("INI service") << QStringLiteral(
+            "INI service") << QStringLiteral("nach %1 kann nicht geschrieben werden: Ein-/Ausgabefehler");
         QTest::newRow("registry store")
             << QStringLiteral("registry store") << QStringLiteral("Konnte Daten für 'LanIP' nicht setzen");
         QTest::newRow("activation") << QStringLiteral("activation")
@@ -312,6 +342,81 @@ private slots:
         QFAIL("the activation was never let finish");
     }
 
+    // --- What a killed write leaves is gone at the next start ---------------
+
+    void nextStartRemovesWhatAKilledWriteLeft_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("INI service") << QStringLiteral("INI service");
+        QTest::newRow("registry store") << QStringLiteral("registry store");
+        QTest::newRow("catalogue replacement") << QStringLiteral("catalogue replacement");
+    }
+
+    void nextStartRemovesWhatAKilledWriteLeft()
+    {
+        QFETCH(QString, writer);
+        if (!haveStrace())
+            QSKIP("needs strace");
+        TestEnvironment env;
+        Writer w;
+        if (writer == QLatin1String("catalogue replacement")) {
+            TestEnvironment::writeFile(catalogue::path(), kCatalogue);
+            TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("2.1.0.0"), true);
+            w = {catalogue::path(), kCatalogue, {QStringLiteral("provision"), QStringLiteral("3.0.0.2")}};
+        } else {
+            w = prepareWriter(env, writer);
+        }
+        const QString directory = QFileInfo(w.path).path();
+        const QString name = QFileInfo(w.path).fileName();
+
+        const ChildRun run =
+            runChildUnder(env, straceInjecting(QStringLiteral("rename:signal=KILL")), w.childArgs);
+        QVERIFY2(run.killed, run.errors.constData());
+        QCOMPARE(entriesOf(directory).size(), 2); // the file and a sibling that may hold a secret
+
+        // The next start of either program, not only the next write of the
+        // same file, clears it away.
+        const ChildRun start = runChildUnder(env, {}, {QStringLiteral("tidy")});
+        QCOMPARE(start.exitCode, 0);
+        QCOMPARE(entriesOf(directory), QStringList{name});
+        QCOMPARE(TestEnvironment::readFile(w.path), w.before);
+    }
+
+    // --- Catalogue replacement under kill -9 ----------------------------------
+
+    // Killed at each step of the start that replaces the catalogue after a
+    // version change: there is always a whole catalogue, the old one or the
+    // default, never none and never a mix.
+    void catalogueReplacementUnderKillKeepsAWholeCatalogue()
+    {
+        if (!haveStrace())
+            QSKIP("needs strace");
+        const QByteArray fresh = resources::rawData(QStringLiteral("INIFILE"));
+        for (const QString &step :
+             {QStringLiteral("openat"), QStringLiteral("pwrite64"), QStringLiteral("fdatasync"),
+              QStringLiteral("rename"), QStringLiteral("fsync"), QStringLiteral("unlink")}) {
+            for (int when = 1;; ++when) {
+                QVERIFY2(when < 400, qPrintable(step));
+                TestEnvironment env;
+                TestEnvironment::writeFile(catalogue::path(), kCatalogue);
+                TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("2.1.0.0"), true);
+                const ChildRun run = runChildUnder(
+                    env, straceInjecting(QStringLiteral("%1:signal=KILL:when=%2").arg(step).arg(when)),
+                    {QStringLiteral("provision"), QStringLiteral("3.0.0.2")});
+                const QByteArray catalogue = TestEnvironment::readFile(catalogue::path());
+                const QString where = QStringLiteral("killed at %1 %2").arg(step).arg(when);
+                QVERIFY2(catalogue == kCatalogue || catalogue == fresh, qPrintable(where));
+                QCOMPARE(runChildUnder(env, {}, {QStringLiteral("tidy")}).exitCode, 0);
+                QVERIFY2(entriesOf(env.programDir()) == QStringList{catalogue::kFileName}, qPrintable(where));
+                if (!run.killed) {
+                    QVERIFY2(run.exitCode == 0, run.errors.constData());
+                    QCOMPARE(catalogue, fresh);
+                    break;
+                }
+            }
+        }
+    }
+
     // --- Owner and group ----------------------------------------------------
 
     void replacedFileKeepsItsOwnerAndGroup_data()
@@ -374,13 +479,19 @@ private slots:
         const ino_t inode = statOf(path).st_ino;
         const QStringList entries = entriesOf(env.windowsDir());
 
+        // The undo copy goes into the user's own state directory.
+        const QString state = env.configDir() + QStringLiteral("/../state-of-nobody");
+        QVERIFY(QDir().mkpath(state));
+        openForOthers(state);
+        QCOMPARE(::chown(QFile::encodeName(state).constData(), kNobody, kNobody), 0);
+
         // Longer than the page the old file has.
         const QString hint = QString(5000, QLatin1Char('h'));
         const ChildRun run = runChildUnder(
             env,
             {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
              QStringLiteral("--clear-groups")},
-            {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"), hint});
+            {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"), hint}, state);
         QVERIFY2(!run.killed, run.errors.constData());
         QCOMPARE(run.exitCode, written ? 0 : 1);
         const QByteArray expected =
@@ -389,6 +500,99 @@ private slots:
         QCOMPARE(statOf(path).st_ino, inode);
         QCOMPARE(statOf(path).st_uid, kNobody);
         QCOMPARE(entriesOf(env.windowsDir()), entries);
+    }
+
+    // Every step of a rewrite in place killed in turn (the profile's
+    // directory takes no new file): whoever reads the profile next sees it
+    // all old or all new, never new bytes followed by an old tail, and no
+    // undo copy stays behind.
+    void inPlaceRewriteUnderKillReadsAllOldOrAllNew_data()
+    {
+        QTest::addColumn<QByteArray>("oldHint");
+        QTest::addColumn<QByteArray>("newHint");
+        QTest::newRow("grows") << QByteArray("alt") << QByteArray(5000, 'h');
+        QTest::newRow("shrinks") << QByteArray(5000, 'a') << QByteArray("neu");
+    }
+
+    void inPlaceRewriteUnderKillReadsAllOldOrAllNew()
+    {
+        QFETCH(QByteArray, oldHint);
+        QFETCH(QByteArray, newHint);
+        if (!haveStrace())
+            QSKIP("needs strace");
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        const QByteArray before = QByteArray(kProfile).replace("Hint=alt", "Hint=" + oldHint);
+        const QByteArray after = QByteArray(kProfile).replace("Hint=alt", "Hint=" + newHint);
+        const QStringList asNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                   QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        for (const QString &step :
+             {QStringLiteral("pwrite64"), QStringLiteral("fallocate"), QStringLiteral("ftruncate"),
+              QStringLiteral("fdatasync"), QStringLiteral("link"), QStringLiteral("unlink"),
+              QStringLiteral("fsync"), QStringLiteral("utimensat")}) {
+            for (int when = 1;; ++when) {
+                QVERIFY2(when < 100, qPrintable(step));
+                TestEnvironment env;
+                // A directory of root's, a profile and a state directory
+                // of the user's own.
+                openForOthers(env.windowsDir());
+                const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
+                TestEnvironment::writeFile(path, before);
+                QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+                const QString state = env.configDir() + QStringLiteral("/../state-of-nobody");
+                QVERIFY(QDir().mkpath(state));
+                openForOthers(state);
+                QCOMPARE(::chown(QFile::encodeName(state).constData(), kNobody, kNobody), 0);
+
+                const ChildRun run = runChildUnder(
+                    env,
+                    straceInjecting(QStringLiteral("%1:signal=KILL:when=%2").arg(step).arg(when)) + asNobody,
+                    {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"),
+                     QString::fromLatin1(newHint)},
+                    state);
+                const QString where = QStringLiteral("killed at %1 %2").arg(step).arg(when);
+                const ChildRun reader = runChildUnder(env, asNobody, {QStringLiteral("read"), path}, state);
+                QVERIFY2(reader.exitCode == 0, reader.errors.constData());
+                QVERIFY2(reader.output == before || reader.output == after, qPrintable(where));
+                // The reader put the file itself right, not only its view.
+                QCOMPARE(TestEnvironment::readFile(path), reader.output);
+                QCOMPARE(runChildUnder(env, asNobody, {QStringLiteral("tidy")}, state).exitCode, 0);
+                QVERIFY2(entriesOf(state + QStringLiteral("/Orvane/undo")).isEmpty(), qPrintable(where));
+                QCOMPARE(entriesOf(env.windowsDir()), QStringList{QStringLiteral("TgWatch.ini")});
+                if (!run.killed) {
+                    QVERIFY2(run.exitCode == 0, run.errors.constData());
+                    QCOMPARE(reader.output, after);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Where no undo copy can be kept, the profile is not rewritten at all.
+    void inPlaceRewriteWithoutRoomForItsUndoCopyIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        TestEnvironment env;
+        openForOthers(env.windowsDir());
+        const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        // A state directory that the user may not write.
+        const QString state = env.configDir() + QStringLiteral("/../state-of-root");
+        QVERIFY(QDir().mkpath(state));
+        openForOthers(state);
+        const ChildRun run =
+            runChildUnder(env,
+                          {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")},
+                          {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"),
+                           QStringLiteral("neu")},
+                          state);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(QString::fromUtf8(run.errors.trimmed()),
+                 QStringLiteral("nach %1 kann nicht geschrieben werden: Zugriff verweigert").arg(path));
+        QCOMPARE(TestEnvironment::readFile(path), kProfile);
     }
 
     // --- The registry store -------------------------------------------------

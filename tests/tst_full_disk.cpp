@@ -10,6 +10,7 @@
 #include "app/activation.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
+#include "lang/lang.h"
 #include "monitor/monitor_contract.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -74,7 +75,7 @@ private slots:
             QStringLiteral("INI service, one value"), QStringLiteral("INI service, activation"),
             QStringLiteral("registry store"),         QStringLiteral("registry store, activation flag"),
             QStringLiteral("capture file"),           QStringLiteral("catalogue provisioning"),
-            QStringLiteral("info document")};
+            QStringLiteral("catalogue replacement"),  QStringLiteral("info document")};
         for (const QString &writer : writers) {
             for (const bool twoPages : {false, true}) {
                 // The catalogue and the info document are what they are.
@@ -99,6 +100,7 @@ private slots:
         QFETCH(int, freePages);
 
         TestEnvironment env;
+        const ScopedLangCountry english(1);
         SmallFileSystem fileSystem;
         const QByteArray longOrShort = twoPages ? longText('n') : QByteArray("neu");
 
@@ -200,6 +202,26 @@ private slots:
             isNew = [page](const QByteArray &bytes) {
                 return bytes.endsWith("\r\n" + page) && bytes.count("\r\n") == 4;
             };
+        } else if (writer == QLatin1String("catalogue replacement")) {
+            // After a version change the user agrees to replace the
+            // catalogue: where the default does not fit, the old one stays
+            // and the user is told why.
+            path = catalogue::path();
+            if (!fileSystem.mountOver(env.programDir()))
+                QSKIP("mounting a small file system needs the right to mount");
+            TestEnvironment::writeFile(path, "[Mein Router]\r\nBrand=Eigen\r\nNewINI=True\r\n");
+            TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("2.1.0.0"), true);
+            const QByteArray resource = resources::rawData(QStringLiteral("INIFILE"));
+            pagesNeeded = (resource.size() + SmallFileSystem::kPage - 1) / SmallFileSystem::kPage;
+            write = [&env] {
+                env.dialogs().answer(DialogButton::Yes);
+                const Outcome outcome = attempt([] { catalogue::provision(QStringLiteral("3.0.0.2")); });
+                const QList<ShownDialog> shown = env.dialogs().shown();
+                if (shown.size() == 2 && shown.last().icon == DialogIcon::Error)
+                    return Outcome{false, shown.last().text};
+                return shown.size() == 1 ? outcome : Outcome{false, {}};
+            };
+            isNew = [resource](const QByteArray &bytes) { return bytes == resource; };
         } else {
             const bool info = writer == QLatin1String("info document");
             path = info ? catalogue::infoPath() : catalogue::path();
@@ -248,11 +270,25 @@ private slots:
                 QCOMPARE(outcome.message, QStringLiteral("Konnte Daten für 'LanIP' nicht setzen"));
             if (writer.endsWith(QLatin1String("activation flag")))
                 QCOMPARE(outcome.message, QStringLiteral("Konnte Daten für 'Version' nicht setzen"));
+            // The file and the reason, in the user's words where the text is
+            // our own (English here), German where it is the
+            // platform's.
             if (writer.startsWith(QLatin1String("INI service")))
                 QCOMPARE(
                     outcome.message,
-                    QStringLiteral("nach %1 kann nicht geschrieben werden")
+                    QStringLiteral("nach %1 kann nicht geschrieben werden: Datenträger voll")
                         .arg(writer.endsWith(QLatin1String("activation")) ? monitor::kProfileName : path));
+            if (writer == QLatin1String("catalogue provisioning"))
+                QCOMPARE(outcome.message,
+                         QStringLiteral("Datei %1 kann nicht erstellt werden: Datenträger voll").arg(path));
+            if (writer == QLatin1String("catalogue replacement")) {
+                QCOMPARE(outcome.message,
+                         screenful(QStringLiteral("%1 could not be replaced: disk full.\r\rThe "
+                                                  "old routerdefinitions are kept.")
+                                       .arg(path)));
+                // Asked once per version, whatever came of the answer.
+                QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), QStringLiteral("3.0.0.2"));
+            }
         }
         expectedEntries.sort();
         QCOMPARE(entriesOf(directory), expectedEntries);

@@ -395,7 +395,8 @@ private slots:
             else
                 profile.writeString("Direct", "NoRouter", "0");
         });
-        QCOMPARE(message, QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden"));
+        QCOMPARE(message,
+                 QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden: Zugriff verweigert"));
         QCOMPARE(TestEnvironment::readFile(path), kProfile);
         QCOMPARE(QDir(m_env->windowsDir()).entryList(QDir::Files),
                  QStringList{QStringLiteral("TgWatch.ini")});
@@ -406,7 +407,7 @@ private slots:
         const QString path = m_env->programDir() + QStringLiteral("/missing/Routers.ini");
         IniProfile profile(path);
         QCOMPARE(errorOf([&] { profile.writeString("s", "k", "v"); }),
-                 QStringLiteral("nach %1 kann nicht geschrieben werden").arg(path));
+                 QStringLiteral("nach %1 kann nicht geschrieben werden: nicht gefunden").arg(path));
         QVERIFY(!QFileInfo::exists(m_env->programDir() + QStringLiteral("/missing")));
     }
 
@@ -420,7 +421,7 @@ private slots:
         IniProfile profile(path);
         QCOMPARE(profile.readString("s", "k", "d"), QByteArray("d"));
         QCOMPARE(errorOf([&] { profile.writeString("s", "k", "v"); }),
-                 QStringLiteral("nach %1 kann nicht geschrieben werden").arg(path));
+                 QStringLiteral("nach %1 kann nicht geschrieben werden: es ist ein Ordner").arg(path));
         QVERIFY(QFileInfo(path).isDir());
     }
 

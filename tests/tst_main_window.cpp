@@ -179,7 +179,9 @@ private slots:
         QCOMPARE(TestEnvironment::readFile(catalogue::path()), saved);
     }
 
-    void failedProvisioningLeavesTheListEmpty()
+    // The error is shown, and the list still offers the monitor's default
+    // and the direct connection.
+    void failedProvisioningStillListsTheFixedEntries()
     {
         TestEnvironment env;
         ScopedProgramDirectory missing(env.programDir() + QStringLiteral("/missing"));
@@ -187,7 +189,7 @@ private slots:
         QCOMPARE(env.dialogs().shown().size(), 1);
         QCOMPARE(env.dialogs().shown().first().title, QStringLiteral("Korvelin"));
         QVERIFY(env.dialogs().shown().first().text.startsWith(QStringLiteral("Datei ")));
-        QCOMPARE(control<QListWidget>(form, "ListView1")->count(), 0);
+        QCOMPARE(control<QListWidget>(form, "ListView1")->count(), 2);
         // The steps before it were done.
         QCOMPARE(text(form, "Label3"), QStringLiteral("Version 3.0.0.2"));
     }

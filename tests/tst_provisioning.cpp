@@ -144,25 +144,30 @@ private slots:
             catalogue::provision(kVersion);
             QFAIL("writing into a missing directory must fail");
         } catch (const PlatformError &e) {
-            QCOMPARE(e.message(),
-                     QStringLiteral("Datei %1 kann nicht erstellt werden").arg(catalogue::path()));
+            QCOMPARE(
+                e.message(),
+                QStringLiteral("Datei %1 kann nicht erstellt werden: nicht gefunden").arg(catalogue::path()));
         }
         // The version is recorded before the catalogue is written.
         QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), kVersion);
     }
 
-    void failedDeletionKeepsTheOldCatalogue()
+    // The default goes over the old catalogue in one step; where it cannot
+    // (here a directory stands in the file's place), the old one stays and
+    // the user reads why.
+    void catalogueThatCannotBeReplacedIsKeptAndTheUserIsTold()
     {
         TestEnvironment env;
-        TestEnvironment::writeFile(catalogue::path(), kUserCatalogue);
-        // A directory that refuses changes, even to root: make the file's
-        // name a directory entry we cannot remove by replacing the file with
-        // a non-empty directory of the same name.
-        QFile::remove(catalogue::path());
         QDir().mkpath(catalogue::path() + QStringLiteral("/keep"));
         env.dialogs().answer(DialogButton::Yes);
-        catalogue::provision(kVersion); // no error, nothing written over it
+        catalogue::provision(kVersion); // no error raised: the start goes on
         QVERIFY(QFileInfo(catalogue::path()).isDir());
+        QCOMPARE(env.dialogs().shown().size(), 2);
+        QCOMPARE(env.dialogs().shown().last().icon, DialogIcon::Error);
+        QCOMPARE(env.dialogs().shown().last().text,
+                 screenful(QStringLiteral("%1 konnte nicht ersetzt werden: es ist ein Ordner.\r\rDie alten "
+                                          "Routerdefinitionen bleiben erhalten.")
+                               .arg(catalogue::path())));
     }
 };
 

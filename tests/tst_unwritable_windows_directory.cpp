@@ -34,11 +34,16 @@ private slots:
         QTest::addColumn<bool>("activate"); // else Detect
         QTest::addColumn<QString>("message");
 
-        const QString detect = QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden.");
-        const QString activate = QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden.");
-        for (const char *place : {"read-only profile", "read-only file system", "full file system"}) {
-            QTest::addRow("Detect, %s", place) << place << false << detect;
-            QTest::addRow("Activate, %s", place) << place << true << activate;
+        // The file and why: the platform's text, German as on Windows.
+        const QString detect = QStringLiteral("nach TgWatch.ini kann nicht geschrieben werden: %1.");
+        const QString activate = QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden: %1.");
+        const QList<std::pair<const char *, QString>> places{
+            {"read-only profile", QStringLiteral("Zugriff verweigert")},
+            {"read-only file system", QStringLiteral("das Dateisystem ist schreibgeschützt")},
+            {"full file system", QStringLiteral("Datenträger voll")}};
+        for (const auto &[place, reason] : places) {
+            QTest::addRow("Detect, %s", place) << place << false << detect.arg(reason);
+            QTest::addRow("Activate, %s", place) << place << true << activate.arg(reason);
         }
     }
 

@@ -16,6 +16,7 @@
 #include "lan_address.h"
 #include "status_fetch.h"
 
+#include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
 #include "platform/atomic_file.h"
@@ -65,6 +66,7 @@ int main(int argc, char **argv)
         return tgwatch::runMonitorWindows(argc, argv);
 
     QCoreApplication app(argc, argv);
+    monitor::tidyAfterKilledWrites();
 
     const QStringList arguments = app.arguments().mid(1);
     if (!arguments.isEmpty() && tgwatch::isMonitorCommand(arguments.first()))

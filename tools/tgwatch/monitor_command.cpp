@@ -4,6 +4,7 @@
 
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
+#include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
 #include "monitor/monitor_files.h"
@@ -204,6 +205,7 @@ int runMonitorWindows(int &argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    monitor::tidyAfterKilledWrites();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int code = monitor::runMonitorWindows(engineOptions());
     curl_global_cleanup();
