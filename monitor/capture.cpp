@@ -15,23 +15,54 @@
 
 namespace korvelin::monitor {
 
+namespace {
+
+std::optional<QByteArray> contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// A monitor in the Windows directory that we may replace with the one
+// shipped beside the program: it carries our mark (a foreign monitor never
+// does), names no newer version than the shipped one, and is another build.
+bool isOlderBuildOfOurs(const QString &installed, const QString &shipped)
+{
+    const std::optional<QByteArray> installedBytes = contents(installed);
+    const std::optional<QByteArray> shippedBytes = contents(shipped);
+    if (!installedBytes || !shippedBytes || *installedBytes == *shippedBytes)
+        return false;
+    const std::optional<QList<int>> installedVersion = monitorBuildVersion(*installedBytes);
+    const std::optional<QList<int>> shippedVersion = monitorBuildVersion(*shippedBytes);
+    return installedVersion && shippedVersion && *installedVersion <= *shippedVersion;
+}
+
+} // namespace
+
 int provideMonitor()
 {
     const QString target = executablePath();
-    if (QFileInfo::exists(target))
-        return 0;
     const QString shipped = joinPath(programDirectory(), kExecutableName);
     QFile source(shipped);
     if (!QFileInfo(shipped).isFile() || !source.open(QIODevice::ReadOnly))
         return 0;
+    const bool present = QFileInfo::exists(target);
+    if (present && !isOlderBuildOfOurs(target, shipped))
+        return 0;
     const QByteArray bytes = source.readAll();
     if (source.error() != QFileDevice::NoError)
-        return EIO;
+        return present ? 0 : EIO;
     if (!QDir().mkpath(windowsDirectory()))
         return QFileInfo(windowsDirectory()).exists() ? ENOTDIR : EACCES;
-    // Whole or not at all: a cut copy would be started as the monitor.
+    // Whole or not at all: a cut copy would be started as the monitor. A
+    // monitor that cannot be brought up to date still works as it is.
     if (!writeFileAtomically(target, bytes))
-        return errno;
+        return present ? 0 : errno;
     QFile::setPermissions(target, QFile::permissions(shipped) | QFileDevice::ExeOwner);
     return 0;
 }

@@ -19,9 +19,12 @@ inline constexpr int kCaptureHeaderLines = 4;
 // or kOnlineArgument) and waits for it while window messages are handled;
 // stopWaiting may end the wait (and the monitor) early, see runAndWait.
 // Where the Windows directory holds no monitor yet, puts the one that was
-// installed with this program (next to it) there. A monitor that is there,
-// ours or another, is never replaced. Returns errno when the copy failed
-// (0 otherwise, also when there is nothing to copy).
+// installed with this program (next to it) there, and replaces an older
+// build of ours (kMonitorBuildMark) with it, so that the captures use the
+// monitor of this version. A foreign monitor, or a newer one of ours, is
+// never replaced. Returns errno when a first copy failed (0 otherwise, also
+// when there is nothing to copy or an old monitor could not be replaced:
+// it still works).
 int provideMonitor();
 
 // Where the run did not start, errorText names the monitor's file and the

@@ -2,7 +2,11 @@
 
 #include "platform/scoped_override.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 // What this tool and the Trellgate-Monitor share: where the monitor lives,
 // how it is recognised as running, its profile and captures, and the
@@ -34,6 +38,14 @@ inline const QString kLanIpValue = QStringLiteral("LanIP");
 inline const QString kVersionValue = QStringLiteral("Version");
 inline const QString kNewSelection = QStringLiteral("NewSelection");
 inline const QString kToolVersionValue = QStringLiteral("Korvelin");
+
+// Our monitor carries this text, followed by a blank and its version, in
+// its executable: Korvelin replaces only a monitor that carries it (an
+// older build of ours), never a foreign one.
+inline constexpr char kMonitorBuildMark[] = "KORVELIN-MONITOR-BUILD";
+
+// The version an executable's mark names; nothing for a foreign program.
+std::optional<QList<int>> monitorBuildVersion(const QByteArray &executable);
 
 // The full path of the monitor's executable in the Windows directory.
 QString executablePath();

@@ -289,15 +289,37 @@ private slots:
                  QByteArray("args=1 argument=") + monitor::kOnlineArgument.toLatin1() + "\r\n");
     }
 
-    void monitorAlreadyInPlaceIsNeverReplaced()
+    // The monitor in the Windows directory is brought up to date with the
+    // one shipped beside the program when it is an older build of ours;
+    // a foreign monitor, or a newer one of ours, is never replaced.
+    void monitorInPlaceIsReplacedOnlyWhenAnOlderBuildOfOurs_data()
     {
-        TestEnvironment env;
-        writeExecutable(env.programFile(monitor::kExecutableName), "#!/bin/sh\nexit 7\n");
-        writeExecutable(env.windowsFile(monitor::kExecutableName), kFakeMonitor);
+        QTest::addColumn<QByteArray>("installedMark");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("foreign") << QByteArray() << false;
+        QTest::newRow("ours, older version") << QByteArray("KORVELIN-MONITOR-BUILD 2.1.0.0") << true;
+        QTest::newRow("ours, same version, other build")
+            << QByteArray("KORVELIN-MONITOR-BUILD 3.0.0.2") << true;
+        QTest::newRow("ours, newer version") << QByteArray("KORVELIN-MONITOR-BUILD 3.1.0.0") << false;
+        QTest::newRow("mark without a version") << QByteArray("KORVELIN-MONITOR-BUILD x") << false;
+    }
 
-        QVERIFY(monitor::runMonitor(monitor::kOfflineArgument).started);
-        QCOMPARE(monitor::loadCapture(monitor::kOfflineCapture),
-                 QByteArray("args=1 argument=") + monitor::kOfflineArgument.toLatin1() + "\r\n");
+    void monitorInPlaceIsReplacedOnlyWhenAnOlderBuildOfOurs()
+    {
+        QFETCH(QByteArray, installedMark);
+        QFETCH(bool, replaced);
+        TestEnvironment env;
+        const QByteArray shipped = kFakeMonitor + "# KORVELIN-MONITOR-BUILD 3.0.0.2\n";
+        const QByteArray installed = "#!/bin/sh\n# " + installedMark + "\nexit 7\n";
+        writeExecutable(env.programFile(monitor::kExecutableName), shipped);
+        writeExecutable(env.windowsFile(monitor::kExecutableName), installed);
+
+        const ChildRun run = monitor::runMonitor(monitor::kOfflineArgument);
+        QVERIFY(run.started);
+        QCOMPARE(TestEnvironment::readFile(env.windowsFile(monitor::kExecutableName)),
+                 replaced ? shipped : installed);
+        QCOMPARE(run.exitCode, replaced ? 0 : 7);
+        QVERIFY(QFileInfo(env.windowsFile(monitor::kExecutableName)).isExecutable());
     }
 
     void missingMonitorIsNamedWithTheReason_data()

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "platform/build_version.h"
 #include <QSettings>
 
 #include <optional>
@@ -417,6 +419,31 @@ private slots:
         QCOMPARE(server.requests().size(), 0);
         QVERIFY(!QFile::exists(env.windowsFile(monitor::kOfflineCapture)));
         QVERIFY(!QFile::exists(env.windowsFile(monitor::kOnlineCapture)));
+    }
+
+    // Asked for help, it tells every way to run it, on standard output, and
+    // is content; asked for its version, it names the one Korvelin reads
+    // from its executable.
+    void helpAndVersion()
+    {
+        TestEnvironment env;
+        const Run help = runTgwatch(env, {QStringLiteral("--help")});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *mode :
+             {"unconnected|connected", "tgwatch watch", "tgwatch status", "connect|disconnect"})
+            QVERIFY2(help.out.contains(mode), help.out.constData());
+        QCOMPARE(help.err, QByteArray());
+
+        const Run version = runTgwatch(env, {QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out, QByteArray("tgwatch " KORVELIN_VERSION_STRING "\n"));
+
+        QFile executable(tgwatchPath());
+        QVERIFY(executable.open(QIODevice::ReadOnly));
+        const std::optional<QList<int>> marked = monitor::monitorBuildVersion(executable.readAll());
+        QCOMPARE(marked,
+                 std::optional<QList<int>>(QList<int>{KORVELIN_VERSION_MAJOR, KORVELIN_VERSION_MINOR,
+                                                      KORVELIN_VERSION_PATCH, KORVELIN_VERSION_TWEAK}));
     }
 
     void captureThatCannotBeReplacedIsRemoved()

@@ -20,6 +20,7 @@
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
 #include "platform/atomic_file.h"
+#include "platform/build_version.h"
 #include "platform/errors.h"
 #include "platform/ini_profile.h"
 #include "platform/paths.h"
@@ -37,6 +38,15 @@ using namespace korvelin;
 using tgwatch::StatusFetch;
 
 namespace {
+
+// Korvelin reads this in the executable it finds in the Windows directory:
+// only a monitor that carries it is one of ours, which Korvelin may replace
+// with the one shipped beside it after an upgrade.
+[[gnu::used]] const char kBuildMark[] = "KORVELIN-MONITOR-BUILD " KORVELIN_VERSION_STRING;
+
+const char kCaptureUsage[] = "usage: tgwatch unconnected|connected\n"
+                             "Fetches the router's status page and writes it as tgwatch_unc.txt\n"
+                             "(unconnected) or tgwatch_con.txt (connected) into the Windows directory.\n";
 
 StatusFetch captureStatusPage()
 {
@@ -69,6 +79,16 @@ int main(int argc, char **argv)
     monitor::tidyAfterKilledWrites();
 
     const QStringList arguments = app.arguments().mid(1);
+    if (arguments == QStringList{QStringLiteral("--help")}
+        || arguments == QStringList{QStringLiteral("-h")}) {
+        std::fputs(kCaptureUsage, stdout);
+        std::fputs(tgwatch::monitorUsage(), stdout);
+        return 0;
+    }
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        std::puts("tgwatch " KORVELIN_VERSION_STRING);
+        return 0;
+    }
     if (!arguments.isEmpty() && tgwatch::isMonitorCommand(arguments.first()))
         return tgwatch::runMonitorCommand(arguments);
 
@@ -79,10 +99,7 @@ int main(int argc, char **argv)
     else if (argument == monitor::kOnlineArgument)
         captureName = monitor::kOnlineCapture;
     if (captureName.isEmpty()) {
-        std::fputs("usage: tgwatch unconnected|connected\n"
-                   "Fetches the router's status page and writes it as tgwatch_unc.txt\n"
-                   "(unconnected) or tgwatch_con.txt (connected) into the Windows directory.\n",
-                   stderr);
+        std::fputs(kCaptureUsage, stderr);
         std::fputs(tgwatch::monitorUsage(), stderr);
         return 2;
     }

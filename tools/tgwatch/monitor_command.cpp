@@ -188,7 +188,8 @@ const char *monitorUsage()
     return "       tgwatch                      the monitor with tray icon and status window\n"
            "       tgwatch watch                the monitor without a window\n"
            "       tgwatch status [--json]      the line's state once\n"
-           "       tgwatch connect|disconnect   the router definition's command\n";
+           "       tgwatch connect|disconnect   the router definition's command\n"
+           "       tgwatch --version            the monitor's version\n";
 }
 
 int runMonitorWindows(int &argc, char **argv)
