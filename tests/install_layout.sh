@@ -23,6 +23,13 @@ grep -qx "Icon=korvelin" "$desktop" || fail "desktop entry names no icon"
 unit="$prefix/share/systemd/user/tgwatch.service"
 [ -f "$unit" ] || fail "systemd user unit missing"
 grep -qx "ExecStart=$prefix/bin/tgwatch watch" "$unit" || fail "the unit does not start the installed monitor"
+# A user manager has no network-online.target: an ordering on it means nothing.
+! grep -Eq "^(After|Wants|Requires)=.*network-online" "$unit" || fail "the unit names a target the user manager does not have"
+monitor_entry="$prefix/share/applications/tgwatch.desktop"
+[ -f "$monitor_entry" ] || fail "the monitor's desktop entry missing"
+grep -qx "Exec=$prefix/bin/tgwatch" "$monitor_entry" || fail "the monitor's desktop entry does not start the installed monitor"
+grep -qx "Icon=tgwatch" "$monitor_entry" || fail "the monitor's desktop entry names no icon"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/tgwatch.svg" ] || fail "the monitor's icon missing"
 
 outside=$(find "$home" -mindepth 1 -not -path "$home/.local" -not -path "$home/.local/opt" \
     -not -path "$prefix" -not -path "$prefix/*")
