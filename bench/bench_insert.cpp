@@ -78,6 +78,17 @@ void oneReplace(benchmark::State &state)
 }
 BENCHMARK(oneReplace)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The floor: one value written, the least any change of the file costs
+// (read, one copy with the change, write, sync).
+void oneKey(benchmark::State &state)
+{
+    for (auto _ : state) {
+        restore(state);
+        IniProfile(g_catalogue).writeString(kFields.name.toLatin1(), "Release", "c16.12.2026");
+    }
+}
+BENCHMARK(oneKey)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 QString scriptPath(const char *name)
 {
     return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QString::fromUtf8(name));

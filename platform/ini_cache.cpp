@@ -100,6 +100,11 @@ std::shared_ptr<const IniDocument> current(const QString &path)
 
 void written(const QString &path, const QByteArray &bytes)
 {
+    written(path, IniDocument(bytes));
+}
+
+void written(const QString &path, IniDocument document)
+{
     const std::optional<FileStamp> stamp = fileStampOf(path);
     QMutexLocker lock(&mutex);
     if (!stamp) {
@@ -108,7 +113,7 @@ void written(const QString &path, const QByteArray &bytes)
     }
     // Just written, so not settled: the next read compares the bytes and
     // keeps this parse when nobody else wrote in between.
-    remember(path, CachedFile{*stamp, std::make_shared<IniDocument>(bytes), false});
+    remember(path, CachedFile{*stamp, std::make_shared<IniDocument>(std::move(document)), false});
 }
 
 quint64 diskReads()

@@ -33,6 +33,8 @@ std::shared_ptr<const IniDocument> current(const QString &path);
 
 // A write through the INI service has just put these bytes into the file.
 void written(const QString &path, const QByteArray &bytes);
+// The same, with the bytes already parsed.
+void written(const QString &path, IniDocument document);
 
 // How often this process has read a file's bytes through current(): tests
 // and benchmarks see with it what an unchanged file costs.

@@ -232,6 +232,53 @@ void IniDocument::writeString(QByteArrayView section, QByteArrayView key, QByteA
     *this = IniDocument(withString(section, key, value));
 }
 
+void IniDocument::writeStrings(QByteArrayView section,
+                               const QList<std::pair<QByteArray, QByteArray>> &keysAndValues)
+{
+    if (keysAndValues.isEmpty())
+        return;
+    // The section from its header to the next one (or the end), or, for a
+    // new one, the empty end of the file; a new section goes on a line of
+    // its own, as withString() puts it.
+    const Section *found = findSection(ini::trimBlanks(section));
+    const qsizetype from = found ? found->headerStart : m_bytes.size();
+    const qsizetype to = found ? found->bodyEnd : m_bytes.size();
+    const bool needsBreak = !found && !m_bytes.isEmpty() && !ini::isLineBreak(m_bytes.back());
+    IniDocument alone(m_bytes.mid(from, to - from));
+    for (const auto &[key, value] : keysAndValues)
+        alone.writeString(section, key, value);
+
+    // The headers are known without parsing the file again: those before
+    // the section stay, the section's own come from its edit, those after
+    // it move by the change in size.
+    const qsizetype at = from + (needsBreak ? kLineBreak.size() : 0);
+    const qsizetype delta = at + alone.m_bytes.size() - to;
+    std::vector<Section> sections;
+    sections.reserve(m_sections.size() + 1);
+    for (const Section &before : m_sections) {
+        if (before.headerStart < from)
+            sections.push_back(before);
+    }
+    if (!found && !sections.empty())
+        sections.back().bodyEnd = at;
+    const auto moved = [](Section moving, qsizetype by) {
+        moving.nameStart += by;
+        moving.headerStart += by;
+        moving.bodyStart += by;
+        moving.bodyEnd += by;
+        return moving;
+    };
+    for (const Section &own : alone.m_sections)
+        sections.push_back(moved(own, at));
+    for (const Section &after : m_sections) {
+        if (found && after.headerStart >= to)
+            sections.push_back(moved(after, delta));
+    }
+    m_bytes = spliced(m_bytes, from, to,
+                      {needsBreak ? kLineBreak : QByteArrayView(), QByteArrayView(alone.m_bytes)});
+    m_sections = std::move(sections);
+}
+
 bool IniDocument::eraseSection(QByteArrayView section)
 {
     std::optional<QByteArray> bytes = withoutSection(section);

@@ -53,6 +53,11 @@ public:
 
     // The same two changes applied to this document.
     void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    // Several values of one section, with the same bytes as writeString()
+    // called for each in turn, but in one pass over the file: the section
+    // is edited on its own and put back once, so a definition of a dozen
+    // keys costs one copy of a catalogue of many megabytes, not a dozen.
+    void writeStrings(QByteArrayView section, const QList<std::pair<QByteArray, QByteArray>> &keysAndValues);
     // False (and nothing changed) when there is no such section.
     bool eraseSection(QByteArrayView section);
 

@@ -196,19 +196,30 @@ void IniProfile::apply(const IniChanges &changes)
         throw cannotWrite(m_fileName);
     IniDocument document(*bytes);
     bool changed = false;
-    for (const IniChanges::Change &change : changes.m_changes) {
-        if (change.erasesSection) {
-            changed = document.eraseSection(change.section) || changed;
-        } else {
-            document.writeString(change.section, change.key, change.value);
-            changed = true;
+    const QList<IniChanges::Change> &list = changes.m_changes;
+    for (qsizetype i = 0; i < list.size();) {
+        if (list[i].erasesSection) {
+            changed = document.eraseSection(list[i].section) || changed;
+            ++i;
+            continue;
         }
+        // The values that follow for the same section go in one pass.
+        QList<std::pair<QByteArray, QByteArray>> keysAndValues;
+        const QByteArrayView section = ini::trimBlanks(list[i].section);
+        qsizetype next = i;
+        for (; next < list.size() && !list[next].erasesSection
+             && ini::sameName(ini::trimBlanks(list[next].section), section);
+             ++next)
+            keysAndValues.append({list[next].key, list[next].value});
+        document.writeStrings(list[i].section, keysAndValues);
+        changed = true;
+        i = next;
     }
     if (!changed)
         return;
     if (!writeFileAtomically(m_path, document.bytes()))
         throw cannotWrite(m_fileName);
-    ini_cache::written(m_path, document.bytes());
+    ini_cache::written(m_path, std::move(document));
 }
 
 void IniChanges::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)

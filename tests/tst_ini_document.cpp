@@ -402,6 +402,62 @@ private slots:
         QCOMPARE(document.bytes(), before);
     }
 
+    // Several values of one section in one pass give the same bytes as
+    // writing them one after another, whatever the file looks like.
+    void writeStringsIsWriteStringInTurn_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("section");
+
+        const QByteArray catalogue = "[ZEK 4Port]\r\nBrand=ZEK\r\nStatusSite=status.htm\r\n; kept\r\n\r\n"
+                                     "[Other]\r\nBrand=Other\r\nHint=x\r\n";
+        QTest::newRow("new section at the end") << catalogue << b("Neu FW 1.2");
+        QTest::newRow("existing first section") << catalogue << b("zek 4port");
+        QTest::newRow("existing last section") << catalogue << b(" Other ");
+        QTest::newRow("file without a last line break") << b("[a]\r\nx=1") << b("a");
+        QTest::newRow("new section after a file without a last line break") << b("[a]\r\nx=1") << b("b");
+        QTest::newRow("header is the last line, no break") << b("[a]\r\nx=1\r\n[b]") << b("b");
+        QTest::newRow("LF line ends") << b("[a]\nBrand=A\nHint=h\n[b]\nx=1\n") << b("a");
+        QTest::newRow("CR line ends") << b("[a]\rBrand=A\r[b]\rx=1\r") << b("a");
+        QTest::newRow("duplicate sections: the first") << b("[a]\r\nx=1\r\n[A]\r\nx=2\r\n") << b("a");
+        QTest::newRow("empty file") << b("") << b("a");
+        QTest::newRow("text before the first header") << b("; head\r\nx=0\r\n[a]\r\nx=1\r\n") << b("a");
+        QTest::newRow("blanks around the header") << b("  [ a ]  \r\n Brand = A \r\n") << b("a");
+    }
+
+    void writeStringsIsWriteStringInTurn()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, section);
+        // Existing keys (in another case), new keys, and one key twice.
+        const QList<std::pair<QByteArray, QByteArray>> keysAndValues{{"brand", "ZEK"},
+                                                                     {"Release", "c17.12.2026"},
+                                                                     {"BeforeIP", "<td>WAN IP:</td><td>"},
+                                                                     {"x", ""},
+                                                                     {"AfterIP", "<"},
+                                                                     {"NotOnlineCheck", "0.0.0.0"},
+                                                                     {"Release", "u18.12.2026"},
+                                                                     {" NewINI ", "True"}};
+
+        IniDocument inTurn(before);
+        for (const auto &[key, value] : keysAndValues)
+            inTurn.writeString(section, key, value);
+        IniDocument onePass(before);
+        onePass.writeStrings(section, keysAndValues);
+        QCOMPARE(onePass.bytes(), inTurn.bytes());
+        // The places of the sections are kept, not found again: every read
+        // and a further write agree with the file parsed afresh.
+        const IniDocument fresh(onePass.bytes());
+        QCOMPARE(onePass.sectionNames(), fresh.sectionNames());
+        for (const QByteArray &name : fresh.sectionNames()) {
+            QCOMPARE(onePass.keyNames(name), fresh.keyNames(name));
+            for (const QByteArray &key : fresh.keyNames(name))
+                QCOMPARE(onePass.readString(name, key, "-"), fresh.readString(name, key, "-"));
+        }
+        for (const QByteArray &other : {b("Other"), b("a"), b("b"), b("new")})
+            QCOMPARE(onePass.withString(other, "Hint", "later"), fresh.withString(other, "Hint", "later"));
+    }
+
     void unwritable_data()
     {
         QTest::addColumn<QByteArray>("section");
