@@ -4,6 +4,7 @@
 #include "monitor/monitor_settings.h"
 #include "monitor/router_transport.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +27,8 @@ class QTimer;
 // fetch runs on a worker thread, so a router that does not answer never
 // blocks the event loop.
 namespace korvelin::monitor {
+
+class HookRunner;
 
 class MonitorEngine : public QObject {
     Q_OBJECT
@@ -85,7 +88,9 @@ private:
     void finishPoll(const MonitorStatus &status);
     void record(const MonitorStatus &status, const MonitorStatus &previous);
     void runHook(const MonitorStatus &status, const MonitorStatus &previous);
-    void startNextHook();
+    // Emits `text` unless it is what was last said of this kind; an empty
+    // text says the kind's trouble is over.
+    void say(const QString &kind, const QString &text);
     void writeStatusFile();
     void notify(const QString &title, const QString &body);
 
@@ -100,8 +105,8 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_profileSettle = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
-    QList<QStringList> m_hookQueue;
-    bool m_hookRunning = false;
+    HookRunner *m_hooks = nullptr;
+    QHash<QString, QString> m_said;
     QStringList m_lastProblems;
     QList<QPointer<QThread>> m_workers;
 };

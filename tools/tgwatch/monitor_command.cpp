@@ -1,6 +1,7 @@
 #include "monitor_command.h"
 
 #include "curl_transport.h"
+#include "quit_on_signal.h"
 
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
@@ -87,6 +88,7 @@ int watch()
                      [](const QString &text) { printLine(stderr, QStringLiteral("tgwatch: ") + text); });
     QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine,
                      []() { printLine(stderr, QStringLiteral("tgwatch: new router selection taken up")); });
+    quitOnSignals();
     engine.start();
     return QCoreApplication::exec();
 }
@@ -204,6 +206,7 @@ int runMonitorWindows(int &argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    quitOnSignals();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int code = monitor::runMonitorWindows(engineOptions());
     curl_global_cleanup();
