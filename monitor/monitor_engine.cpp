@@ -282,10 +282,22 @@ void MonitorEngine::say(const QString &kind, const QString &text)
     emit message(text);
 }
 
+StatusPromise MonitorEngine::statusPromise() const
+{
+    // An unchanged status is rewritten by the first poll that ends at least
+    // kStatusRefreshMs after the last write: that poll may start up to an
+    // interval later and take up to its time limit.
+    StatusPromise promise;
+    promise.intervalSeconds = m_settings.intervalSeconds;
+    promise.refreshSeconds =
+        int(kStatusRefreshMs / 1000) + m_settings.intervalSeconds + m_settings.timeLimitSeconds;
+    return promise;
+}
+
 void MonitorEngine::writeStatusFile()
 {
     say(QStringLiteral("status"),
-        writeStatus(m_options.statusPath, m_status)
+        writeStatus(m_options.statusPath, m_status, statusPromise())
             ? QString()
             : QStringLiteral("the status file %1 could not be written").arg(m_options.statusPath));
 }

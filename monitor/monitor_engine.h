@@ -3,6 +3,7 @@
 #include "monitor/monitor_poll.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/router_transport.h"
+#include "monitor/status_file.h"
 
 #include <QHash>
 #include <QObject>
@@ -92,6 +93,7 @@ private:
     // text says the kind's trouble is over.
     void say(const QString &kind, const QString &text);
     void writeStatusFile();
+    StatusPromise statusPromise() const;
     void notify(const QString &title, const QString &body);
 
     Options m_options;

@@ -3,6 +3,7 @@
 // line or half a status behind.
 #include "support/test_main.h"
 
+#include "lang/lang.h"
 #include "monitor/history.h"
 #include "monitor/status_file.h"
 
@@ -15,6 +16,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace korvelin;
 using namespace korvelin::monitor;
@@ -267,6 +269,50 @@ private slots:
         // The next write after the kill goes on where it stopped.
         QVERIFY(appendHistory(path, added, 1000));
         QVERIFY(historyLine(readHistory(path, at("2000-01-01T00:00:00Z")).constLast()) == historyLine(added));
+    }
+
+    // A status file is the running monitor's word only while its writer
+    // lives, runs and keeps its promise to rewrite it.
+    void statusWriterAnswers_data()
+    {
+        QTest::addColumn<qint64>("pid"); // 0: this process
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("fresh") << qint64(0) << 0 << true << QString();
+        QTest::newRow("within the promise and three polls") << qint64(0) << 78 + 30 << true << QString();
+        QTest::newRow("older than that") << qint64(0) << 78 + 31 << false << QStringLiteral("s old");
+        QTest::newRow("writer gone") << qint64(0x3ffffff) << 0 << false << QStringLiteral("has ended");
+        QTest::newRow("no writer named") << qint64(-1) << 0 << false << QStringLiteral("no process");
+    }
+
+    void statusWriterAnswers()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, answers);
+        QFETCH(QString, why);
+        ScopedLangCountry english(1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("status"));
+        MonitorStatus status;
+        status.state = LineState::Online;
+        status.address = "203.0.113.9";
+        status.checked = status.since = QDateTime::currentDateTimeUtc();
+        QVERIFY(writeStatus(path, status, {10, 78}));
+        std::optional<StatusFile> file = readStatusFile(path);
+        QVERIFY(file);
+        QCOMPARE(file->pid, qint64(::getpid()));
+        QCOMPARE(file->promise.intervalSeconds, 10);
+        QCOMPARE(file->promise.refreshSeconds, 78);
+        QCOMPARE(file->status.address, QByteArray("203.0.113.9"));
+        if (pid != 0)
+            file->pid = pid;
+        const std::optional<QString> notAnswering =
+            writerNotAnswering(*file, file->written.addSecs(ageSeconds));
+        QCOMPARE(!notAnswering, answers);
+        if (notAnswering)
+            QVERIFY2(notAnswering->contains(why), qPrintable(*notAnswering));
     }
 
     void appendCreatesAPrivateFile()

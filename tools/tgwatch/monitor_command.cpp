@@ -118,10 +118,26 @@ MonitorStatus pollOnce()
 int status(bool json)
 {
     std::optional<MonitorStatus> current;
-    const bool running = InstanceLock::isHeld(lockPath());
-    if (running)
-        current = readStatus(statusPath());
+    // Why the running monitor's status was not taken: it is stopped, gone,
+    // or its status is older than it promised.
+    std::optional<QString> notAnswering;
+    if (InstanceLock::isHeld(lockPath())) {
+        const std::optional<StatusFile> file = readStatusFile(statusPath());
+        if (!file)
+            notAnswering = LangText(QStringLiteral("it has written no status"),
+                                    QStringLiteral("er hat keinen Status geschrieben"));
+        else
+            notAnswering = writerNotAnswering(*file, QDateTime::currentDateTimeUtc());
+        if (file && !notAnswering)
+            current = file->status;
+    }
     const MonitorStatus s = current ? *current : pollOnce();
+    const QString note = notAnswering
+        ? LangText(
+              QStringLiteral("The running monitor does not answer (%1); the router was asked directly."),
+              QStringLiteral("Der laufende Monitor antwortet nicht (%1); der Router wurde direkt gefragt."))
+              .arg(*notAnswering)
+        : QString();
     if (json) {
         QJsonObject object;
         object.insert(QStringLiteral("state"), QString::fromLatin1(stateWord(s.state)));
@@ -132,6 +148,9 @@ int status(bool json)
         object.insert(QStringLiteral("reason"), s.reason);
         object.insert(QStringLiteral("brand"), QString::fromLatin1(s.brand));
         object.insert(QStringLiteral("monitor"), bool(current));
+        object.insert(QStringLiteral("monitorNotAnswering"), bool(notAnswering));
+        if (notAnswering)
+            object.insert(QStringLiteral("monitorNote"), note);
         printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } else {
         QString line = QString::fromLatin1(stateWord(s.state)) + QLatin1Char(' ')
@@ -142,6 +161,8 @@ int status(bool json)
         if (!s.reason.isEmpty())
             line += QStringLiteral(": ") + s.reason;
         printLine(stdout, line);
+        if (notAnswering)
+            printLine(stdout, note);
     }
     return exitCodeFor(s.state);
 }
