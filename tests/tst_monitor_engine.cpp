@@ -2,6 +2,7 @@
 // answer and each bad input turns into, what a change leaves behind
 // (history, notification, hook), the take-up of a new selection, and that
 // the password stays out of everything the monitor writes or shows.
+#include "support/small_file_system.h"
 #include "support/status_page.h"
 #include "support/test_main.h"
 
@@ -304,6 +305,29 @@ private slots:
         change();
         change();
         QCOMPARE(said(), 2);
+    }
+
+    // A full registry store while a new selection waits: the take-up fails
+    // on every poll, and is said once.
+    void fullStoreIsSaidOnce()
+    {
+        Fixture f(testing::kStatusPageDefinition + "[Monitor]\r\nInterval=1\r\nNotify=0\r\n");
+        TrellgateKey::writeString(kVersionValue, kNewSelection, false);
+        const QString store = f.env.registryFile();
+        const QByteArray before = TestEnvironment::readFile(store);
+        testing::SmallFileSystem fileSystem;
+        if (!fileSystem.mountOver(QFileInfo(store).path(), "0700"))
+            QSKIP("mounting a small file system needs the right to mount");
+        TestEnvironment::writeFile(store, before);
+        // Longer than what is left: the rewritten store does not fit.
+        TrellgateKey::writeString(QStringLiteral("Padding"), QString(3000, QLatin1Char('p')), false);
+        fileSystem.fill(0);
+        for (int i = 0; i < 6; ++i) {
+            f.router->set(FakeRouter::page(testing::wholeStatusPage(true, "203.0.113.8")));
+            f.pollOnce();
+        }
+        QCOMPARE(TrellgateKey::readString(kVersionValue), kNewSelection);
+        QCOMPARE(f.messages.size(), 1);
     }
 
     // Korvelin's activation: "Version" = "NewSelection" and a new
