@@ -34,11 +34,23 @@ std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
     return entry;
 }
 
-bool appendHistory(const QString &path, const HistoryEntry &entry)
+QString previousHistoryPath(const QString &path)
+{
+    return path + QStringLiteral(".1");
+}
+
+bool appendHistory(const QString &path, const HistoryEntry &entry, qint64 rotateBytes)
 {
     const QByteArray line = historyLine(entry);
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat current {};
+    if (::stat(name.constData(), &current) == 0 && current.st_size > 0
+        && current.st_size + line.size() > rotateBytes) {
+        // The full file becomes the previous one. Should the rename fail,
+        // the line still goes into the file it would have gone into.
+        ::rename(name.constData(), QFile::encodeName(previousHistoryPath(path)).constData());
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     struct stat before {};
@@ -58,11 +70,15 @@ bool appendHistory(const QString &path, const HistoryEntry &entry)
     return ok;
 }
 
-QList<HistoryEntry> readHistory(const QString &path, const QDateTime &since, qint64 maxBytes)
+namespace {
+
+// The whole lines among the last `maxBytes` of a file, oldest first.
+void readLines(const QString &path, qint64 maxBytes, QList<HistoryEntry> *entries, qint64 *bytesRead)
 {
+    *bytesRead = 0;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (maxBytes <= 0 || !file.open(QIODevice::ReadOnly))
+        return;
     const qint64 size = file.size();
     bool partialFirst = false;
     if (size > maxBytes) {
@@ -70,26 +86,47 @@ QList<HistoryEntry> readHistory(const QString &path, const QDateTime &since, qin
         partialFirst = true;
     }
     const QByteArray bytes = file.read(maxBytes);
-    QList<HistoryEntry> entries;
-    std::optional<HistoryEntry> before;
+    *bytesRead = bytes.size();
     qsizetype start = 0;
     if (partialFirst) {
         const qsizetype lineEnd = bytes.indexOf('\n');
         start = lineEnd < 0 ? bytes.size() : lineEnd + 1;
     }
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
             break; // a line still being written
         const std::optional<HistoryEntry> entry =
             parseHistoryLine(QByteArrayView(bytes).sliced(start, end - start));
         start = end + 1;
-        if (!entry)
-            continue;
-        if (entry->time < since)
+        if (entry)
+            entries->append(*entry);
+    }
+}
+
+} // namespace
+
+QList<HistoryEntry> readHistory(const QString &path, const QDateTime &since, qint64 maxBytes)
+{
+    QList<HistoryEntry> current;
+    qint64 read = 0;
+    readLines(path, maxBytes, &current, &read);
+    // The previous file, for what the current one does not cover: the
+    // period's start, or the state it began with.
+    QList<HistoryEntry> all;
+    if (read < maxBytes && (current.isEmpty() || current.constFirst().time >= since)) {
+        qint64 previousRead = 0;
+        readLines(previousHistoryPath(path), maxBytes - read, &all, &previousRead);
+    }
+    all.append(current);
+
+    QList<HistoryEntry> entries;
+    std::optional<HistoryEntry> before;
+    for (const HistoryEntry &entry : std::as_const(all)) {
+        if (entry.time < since)
             before = entry;
         else
-            entries.append(*entry);
+            entries.append(entry);
     }
     if (before)
         entries.prepend(*before);

@@ -12,6 +12,14 @@
 // being written, and a reader (the status window's timeline, the user's
 // own scripts) never sees a file in the middle of a rewrite.
 //
+// It is bounded by size: a line that would take the file past
+// kHistoryRotateBytes first renames it to "<path>.1" (replacing the one
+// before) and starts a new file. 1 MB holds 18,000 lines of the longest
+// kind (57 bytes), more than a year at a flap an hour (two lines); with
+// the previous file, the monitor keeps at most 2 MB. A rename is whole or not at all, so a kill leaves
+// either the full file, or the previous file and no current one, or the
+// previous file and a new one; the reader reads across all three.
+//
 // A line is: time (UTC, ISO 8601), TAB, state word (line_state.h), TAB,
 // address ("-" when there is none), LF. Example:
 //   2026-12-16T18:40:07Z	online	203.0.113.9
@@ -27,15 +35,20 @@ QByteArray historyLine(const HistoryEntry &entry);
 // Nothing for a line that is not a history line (cut short, edited).
 std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line);
 
+constexpr qint64 kHistoryRotateBytes = 1024 * 1024;
+
+// The previous file that rotation leaves beside `path`.
+QString previousHistoryPath(const QString &path);
+
 // Appends one line with a single write, synced to disk; the file is created
 // readable by the user only. When the disk is full the file is put back to
 // its size before the write, so no half line stays. False when the line
 // could not be written.
-bool appendHistory(const QString &path, const HistoryEntry &entry);
+bool appendHistory(const QString &path, const HistoryEntry &entry, qint64 rotateBytes = kHistoryRotateBytes);
 
 // The entries from `since` on, oldest first, plus the last entry before it
 // (the state the period began with). Reads at most the last `maxBytes` of
-// the file, which holds months of changes.
+// the file and, where that is not enough, of the previous file.
 QList<HistoryEntry> readHistory(const QString &path, const QDateTime &since,
                                 qint64 maxBytes = 4 * 1024 * 1024);
 

@@ -2,6 +2,7 @@
 
 #include "lang/lang.h"
 #include "monitor/history.h"
+#include "monitor/hook_runner.h"
 #include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_files.h"
@@ -31,8 +32,6 @@ namespace korvelin::monitor {
 
 namespace {
 
-// A hook that keeps failing must not pile up runs behind it.
-constexpr qsizetype kMaxQueuedHooks = 16;
 // The status file is written on every change and at least this often.
 constexpr qint64 kStatusRefreshMs = 60 * 1000;
 
@@ -45,14 +44,6 @@ template <typename Work, typename Done> QThread *runOnWorker(QObject *receiver, 
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
-}
-
-void createPrivateFile(const QString &path)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
 }
 
 } // namespace
@@ -72,10 +63,15 @@ MonitorEngine::MonitorEngine(Options options, QObject *parent)
     m_profileSettle->setSingleShot(true);
     m_profileSettle->setInterval(300);
     connect(m_profileSettle, &QTimer::timeout, this, &MonitorEngine::pollNow);
+    m_hooks = new HookRunner(m_options.hookLogPath, this);
+    connect(m_hooks, &HookRunner::message, this, &MonitorEngine::say);
 }
 
 MonitorEngine::~MonitorEngine()
 {
+    // The hook and all it started end with the monitor.
+    m_hooks->disconnect(this);
+    m_hooks->endAll();
     // Worker threads hold only what they were given (the transport by
     // shared pointer), and their results go to this object: wait for them.
     for (const QPointer<QThread> &thread : std::as_const(m_workers)) {
@@ -116,6 +112,7 @@ void MonitorEngine::stop()
     m_profileSettle->stop();
     delete m_watcher;
     m_watcher = nullptr;
+    m_hooks->endAll();
 }
 
 void MonitorEngine::pollNow()
@@ -133,15 +130,17 @@ void MonitorEngine::poll()
     try {
         if (TrellgateKey::readString(kVersionValue).value_or(QString()) == kNewSelection)
             m_takeUpPending = true;
+        say(QStringLiteral("version"), {});
     } catch (const PlatformError &error) {
-        emit message(error.message());
+        say(QStringLiteral("version"), error.message());
     }
 
     IniDocument profile;
     try {
         profile = IniProfile(kProfileName).load();
+        say(QStringLiteral("profile"), {});
     } catch (const PlatformError &error) {
-        emit message(error.message());
+        say(QStringLiteral("profile"), error.message());
     }
     m_settings = readMonitorSettings(profile);
     if (m_settings.problems != m_lastProblems) {
@@ -156,8 +155,9 @@ void MonitorEngine::poll()
     std::optional<QString> lanIp;
     try {
         lanIp = TrellgateKey::readString(kLanIpValue);
+        say(QStringLiteral("lanip"), {});
     } catch (const PlatformError &error) {
-        emit message(error.message());
+        say(QStringLiteral("lanip"), error.message());
     }
     PollPlan plan = planPoll(profile, lanIp, m_settings, m_options.localAddresses);
     m_definition = plan.definition;
@@ -191,9 +191,10 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
         m_takeUpPending = false;
         try {
             TrellgateKey::writeString(kVersionValue, takenUpMark(), false);
+            say(QStringLiteral("take-up"), {});
             emit selectionTakenUp();
         } catch (const PlatformError &error) {
-            emit message(error.message());
+            say(QStringLiteral("take-up"), error.message());
         }
     }
     if (change) {
@@ -210,10 +211,12 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
 
 void MonitorEngine::record(const MonitorStatus &status, const MonitorStatus &previous)
 {
-    if (!appendHistory(m_options.historyPath, {status.since, status.state, status.address}))
-        emit message(LangText(QStringLiteral("The history %1 could not be written."),
-                              QStringLiteral("Der Verlauf %1 konnte nicht geschrieben werden."))
-                         .arg(m_options.historyPath));
+    say(QStringLiteral("history"),
+        appendHistory(m_options.historyPath, {status.since, status.state, status.address})
+            ? QString()
+            : LangText(QStringLiteral("The history %1 could not be written."),
+                       QStringLiteral("Der Verlauf %1 konnte nicht geschrieben werden."))
+                  .arg(m_options.historyPath));
     if (m_settings.notify) {
         QString body = stateText(status.state);
         if (!status.address.isEmpty())
@@ -232,8 +235,21 @@ void MonitorEngine::notify(const QString &title, const QString &body)
         return;
     }
     static const QString program = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
-    if (!program.isEmpty())
-        QProcess::startDetached(program, {QStringLiteral("--app-name=tgwatch"), title, body});
+    if (program.isEmpty())
+        return;
+    // A child of the monitor's own (not detached: a detached program would
+    // be taken for one the hook left behind), ended should it hang.
+    auto *process = new QProcess(this);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    QTimer::singleShot(10000, process, [process]() { process->kill(); });
+    process->start(program, {QStringLiteral("--app-name=tgwatch"), title, body});
 }
 
 void MonitorEngine::runHook(const MonitorStatus &status, const MonitorStatus &previous)
@@ -243,82 +259,47 @@ void MonitorEngine::runHook(const MonitorStatus &status, const MonitorStatus &pr
     // Arguments after the user's own: new address, new state, previous
     // address, previous state; an address is "" where there is none.
     QStringList command = m_settings.hook;
-    command << QString::fromLatin1(status.address) << QString::fromLatin1(stateWord(status.state))
-            << QString::fromLatin1(previous.address)
-            << QString::fromLatin1(m_polled && previous.checked.isValid() ? stateWord(previous.state)
-                                                                          : QByteArray("unknown"));
-    if (m_hookQueue.size() >= kMaxQueuedHooks) {
-        m_hookQueue.removeFirst();
-        emit message(QStringLiteral("hook: too many changes waiting; the oldest is left out"));
-    }
-    m_hookQueue.append(command);
-    startNextHook();
+    const QStringList added{QString::fromLatin1(status.address), QString::fromLatin1(stateWord(status.state)),
+                            QString::fromLatin1(previous.address),
+                            QString::fromLatin1(m_polled && previous.checked.isValid()
+                                                    ? stateWord(previous.state)
+                                                    : QByteArray("unknown"))};
+    command << added;
+    m_hooks->run(command, added.join(QLatin1Char(' ')), m_settings.hookTimeLimitSeconds);
 }
 
-void MonitorEngine::startNextHook()
+void MonitorEngine::say(const QString &kind, const QString &text)
 {
-    if (m_hookRunning || m_hookQueue.isEmpty())
+    // The same error on every poll would bury everything else: each is said
+    // once, and again only when it changes or after it went away.
+    if (text.isEmpty()) {
+        m_said.remove(kind);
         return;
-    const QStringList command = m_hookQueue.takeFirst();
-    m_hookRunning = true;
-
-    // The hook's output goes to a file of its own, never into the
-    // monitor's output or log.
-    createPrivateFile(m_options.hookLogPath);
-    {
-        QFile log(m_options.hookLogPath);
-        if (log.open(QIODevice::Append))
-            log.write("--- " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + ' '
-                      + QFile::encodeName(command.mid(command.size() - 4).join(QLatin1Char(' '))) + '\n');
     }
-    auto *process = new QProcess(this);
-    process->setProgram(command.first());
-    process->setArguments(command.mid(1));
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(m_options.hookLogPath, QIODevice::Append);
-    process->setStandardErrorFile(m_options.hookLogPath, QIODevice::Append);
-    auto *limit = new QTimer(process);
-    limit->setSingleShot(true);
-    const int seconds = m_settings.hookTimeLimitSeconds;
-    auto timedOut = std::make_shared<bool>(false);
-    // The hook leads a process group of its own, so that a hook that
-    // started programs of its own is ended with them.
-    process->setChildProcessModifier([]() { ::setpgid(0, 0); });
-    connect(limit, &QTimer::timeout, process, [process, timedOut]() {
-        *timedOut = true;
-        if (process->processId() > 0)
-            ::kill(-pid_t(process->processId()), SIGKILL);
-        process->kill();
-    });
-    const QString program = command.first();
-    connect(process, &QProcess::finished, this,
-            [this, process, timedOut, seconds, program](int exitCode, QProcess::ExitStatus exitStatus) {
-                if (*timedOut)
-                    emit message(QStringLiteral("hook %1: killed after %2 s").arg(program).arg(seconds));
-                else if (exitStatus != QProcess::NormalExit)
-                    emit message(QStringLiteral("hook %1: crashed").arg(program));
-                else if (exitCode != 0)
-                    emit message(QStringLiteral("hook %1: exit code %2").arg(program).arg(exitCode));
-                process->deleteLater();
-                m_hookRunning = false;
-                startNextHook();
-            });
-    connect(process, &QProcess::errorOccurred, this, [this, process, program](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        emit message(QStringLiteral("hook %1: cannot be started (%2)").arg(program, process->errorString()));
-        process->deleteLater();
-        m_hookRunning = false;
-        startNextHook();
-    });
-    process->start();
-    limit->start(seconds * 1000);
+    if (m_said.value(kind) == text)
+        return;
+    m_said.insert(kind, text);
+    emit message(text);
+}
+
+StatusPromise MonitorEngine::statusPromise() const
+{
+    // An unchanged status is rewritten by the first poll that ends at least
+    // kStatusRefreshMs after the last write: that poll may start up to an
+    // interval later and take up to its time limit.
+    StatusPromise promise;
+    promise.intervalSeconds = m_settings.intervalSeconds;
+    promise.refreshSeconds =
+        int(kStatusRefreshMs / 1000) + m_settings.intervalSeconds + m_settings.timeLimitSeconds;
+    return promise;
 }
 
 void MonitorEngine::writeStatusFile()
 {
-    if (!writeStatus(m_options.statusPath, m_status))
-        emit message(QStringLiteral("the status file %1 could not be written").arg(m_options.statusPath));
+    say(QStringLiteral("status"),
+        writeStatus(m_options.statusPath, m_status, statusPromise())
+            ? QString()
+            : QStringLiteral("the status file %1 could not be written").arg(m_options.statusPath));
 }
 
 bool MonitorEngine::hasCommand(bool connect) const

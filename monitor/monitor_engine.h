@@ -3,7 +3,9 @@
 #include "monitor/monitor_poll.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/router_transport.h"
+#include "monitor/status_file.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +28,8 @@ class QTimer;
 // fetch runs on a worker thread, so a router that does not answer never
 // blocks the event loop.
 namespace korvelin::monitor {
+
+class HookRunner;
 
 class MonitorEngine : public QObject {
     Q_OBJECT
@@ -85,8 +89,11 @@ private:
     void finishPoll(const MonitorStatus &status);
     void record(const MonitorStatus &status, const MonitorStatus &previous);
     void runHook(const MonitorStatus &status, const MonitorStatus &previous);
-    void startNextHook();
+    // Emits `text` unless it is what was last said of this kind; an empty
+    // text says the kind's trouble is over.
+    void say(const QString &kind, const QString &text);
     void writeStatusFile();
+    StatusPromise statusPromise() const;
     void notify(const QString &title, const QString &body);
 
     Options m_options;
@@ -100,8 +107,8 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_profileSettle = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
-    QList<QStringList> m_hookQueue;
-    bool m_hookRunning = false;
+    HookRunner *m_hooks = nullptr;
+    QHash<QString, QString> m_said;
     QStringList m_lastProblems;
     QList<QPointer<QThread>> m_workers;
 };

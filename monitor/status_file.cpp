@@ -1,9 +1,12 @@
 #include "monitor/status_file.h"
 
+#include "lang/lang.h"
 #include "platform/atomic_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,7 +26,7 @@ QByteArray oneLine(QByteArray text)
 
 } // namespace
 
-bool writeStatus(const QString &path, const MonitorStatus &status)
+bool writeStatus(const QString &path, const MonitorStatus &status, const StatusPromise &promise)
 {
     QByteArray bytes;
     bytes += "state=" + stateWord(status.state) + '\n';
@@ -34,6 +37,9 @@ bool writeStatus(const QString &path, const MonitorStatus &status)
     bytes += "reason=" + oneLine(status.reason.toUtf8()) + '\n';
     bytes += "brand=" + oneLine(status.brand) + '\n';
     bytes += "pid=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    bytes += "written=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+    bytes += "interval=" + QByteArray::number(promise.intervalSeconds) + '\n';
+    bytes += "refresh=" + QByteArray::number(promise.refreshSeconds) + '\n';
     // Readable by the user only, like everything the monitor keeps (a
     // replaced file keeps the mode of the one it replaces).
     if (!QFile::exists(path)) {
@@ -46,10 +52,19 @@ bool writeStatus(const QString &path, const MonitorStatus &status)
 
 std::optional<MonitorStatus> readStatus(const QString &path)
 {
+    const std::optional<StatusFile> file = readStatusFile(path);
+    if (!file)
+        return std::nullopt;
+    return file->status;
+}
+
+std::optional<StatusFile> readStatusFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    MonitorStatus status;
+    StatusFile read;
+    MonitorStatus &status = read.status;
     bool hasState = false;
     for (const QByteArray &line : file.readAll().split('\n')) {
         const qsizetype equals = line.indexOf('=');
@@ -73,11 +88,50 @@ std::optional<MonitorStatus> readStatus(const QString &path)
             status.reason = QString::fromUtf8(value);
         } else if (key == "brand") {
             status.brand = value;
+        } else if (key == "pid") {
+            read.pid = value.toLongLong();
+        } else if (key == "written") {
+            read.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+        } else if (key == "interval") {
+            read.promise.intervalSeconds = value.toInt();
+        } else if (key == "refresh") {
+            read.promise.refreshSeconds = value.toInt();
         }
     }
     if (!hasState)
         return std::nullopt;
-    return status;
+    return read;
+}
+
+std::optional<QString> writerNotAnswering(const StatusFile &file, const QDateTime &now)
+{
+    if (file.pid <= 0)
+        return LangText(QStringLiteral("its status names no process"),
+                        QStringLiteral("sein Status nennt keinen Prozess"));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(file.pid));
+    QByteArray text;
+    if (stat.open(QIODevice::ReadOnly))
+        text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
+    if (state == 'X' || state == 'Z')
+        return LangText(QStringLiteral("its process %1 has ended"),
+                        QStringLiteral("sein Prozess %1 ist beendet"))
+            .arg(file.pid);
+    if (state == 'T' || state == 't')
+        return LangText(QStringLiteral("its process %1 is stopped"),
+                        QStringLiteral("sein Prozess %1 ist angehalten"))
+            .arg(file.pid);
+    // A file of a writer that made no promise is held to the defaults'
+    // (a poll every 10 s, rewritten at least every 78 s).
+    const int interval = file.promise.intervalSeconds > 0 ? file.promise.intervalSeconds : 10;
+    const int refresh = file.promise.refreshSeconds > 0 ? file.promise.refreshSeconds : 78;
+    const QDateTime written = file.written.isValid() ? file.written : file.status.checked;
+    const qint64 age = written.isValid() ? written.secsTo(now) : std::numeric_limits<qint64>::max();
+    if (age > qint64(refresh) + 3 * qint64(interval))
+        return LangText(QStringLiteral("its status is %1 s old"), QStringLiteral("sein Status ist %1 s alt"))
+            .arg(written.isValid() ? age : -1);
+    return std::nullopt;
 }
 
 } // namespace korvelin::monitor

@@ -10,7 +10,11 @@
 #include "app/activation.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
+<<<<<<< HEAD
 #include "lang/lang.h"
+=======
+#include "monitor/history.h"
+>>>>>>> monitor-bounds
 #include "monitor/monitor_contract.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -82,7 +86,8 @@ private slots:
                 if (twoPages && writer.contains(QLatin1String("catalogue")))
                     continue;
                 if (twoPages
-                    && (writer.contains(QLatin1String("info")) || writer.contains(QLatin1String("flag"))))
+                    && (writer.contains(QLatin1String("info")) || writer.contains(QLatin1String("flag"))
+                        || writer.contains(QLatin1String("history"))))
                     continue;
                 for (const int freePages : {0, 1, 2}) {
                     QTest::addRow("%s%s, %d free", qPrintable(writer), twoPages ? ", two pages" : "",
@@ -202,6 +207,7 @@ private slots:
             isNew = [page](const QByteArray &bytes) {
                 return bytes.endsWith("\r\n" + page) && bytes.count("\r\n") == 4;
             };
+<<<<<<< HEAD
         } else if (writer == QLatin1String("catalogue replacement")) {
             // After a version change the user agrees to replace the
             // catalogue: where the default does not fit, the old one stays
@@ -222,6 +228,35 @@ private slots:
                 return shown.size() == 1 ? outcome : Outcome{false, {}};
             };
             isNew = [resource](const QByteArray &bytes) { return bytes == resource; };
+=======
+        } else if (writer.startsWith(QLatin1String("monitor history"))) {
+            // The next line takes the history past its size: the full file
+            // becomes the previous one and the line starts a new file.
+            path = env.windowsFile(QStringLiteral("history.log"));
+            if (!fileSystem.mountOver(env.windowsDir(), "0700"))
+                QSKIP("mounting a small file system needs the right to mount");
+            constexpr qint64 rotateAt = 3000;
+            const monitor::HistoryEntry added{
+                QDateTime::fromString(QStringLiteral("2026-12-16T18:40:07Z"), Qt::ISODate),
+                monitor::LineState::Online, "203.0.113.99"};
+            QDateTime time = QDateTime::fromString(QStringLiteral("2026-12-01T00:00:00Z"), Qt::ISODate);
+            for (int i = 0; QFileInfo(path).size() + monitor::historyLine(added).size() <= rotateAt; ++i) {
+                time = time.addSecs(1800);
+                monitor::appendHistory(path,
+                                       {time,
+                                        i % 2 ? monitor::LineState::Online : monitor::LineState::Offline,
+                                        i % 2 ? "198.51.100." + QByteArray::number(i) : QByteArray()});
+            }
+            write = [path, added] {
+                const bool ok = monitor::appendHistory(path, added, rotateAt);
+                return Outcome{ok, ok ? QString() : QStringLiteral("the history could not be written")};
+            };
+            const QByteArray old = TestEnvironment::readFile(path);
+            isNew = [path, added, old](const QByteArray &bytes) {
+                return bytes == monitor::historyLine(added)
+                    && TestEnvironment::readFile(monitor::previousHistoryPath(path)) == old;
+            };
+>>>>>>> monitor-bounds
         } else {
             const bool info = writer == QLatin1String("info document");
             path = info ? catalogue::infoPath() : catalogue::path();
@@ -256,9 +291,18 @@ private slots:
             QVERIFY2(isNew(after), after.left(200).constData());
             if (!existed)
                 expectedEntries.append(QFileInfo(path).fileName());
+            if (writer.startsWith(QLatin1String("monitor history")))
+                expectedEntries.append(QStringLiteral("history.log.1"));
         } else {
             QVERIFY(!outcome.message.isEmpty());
-            if (writer == QLatin1String("capture file")) {
+            if (writer.startsWith(QLatin1String("monitor history"))) {
+                // Rotated, but the line did not fit: every old line is in
+                // the previous file and the new one is empty, not half a
+                // line.
+                QCOMPARE(TestEnvironment::readFile(monitor::previousHistoryPath(path)), before);
+                QCOMPARE(after, QByteArray());
+                expectedEntries.append(QStringLiteral("history.log.1"));
+            } else if (writer == QLatin1String("capture file")) {
                 // A capture of an earlier run must not pass for this one.
                 QVERIFY(!QFileInfo::exists(path));
                 expectedEntries.removeOne(QFileInfo(path).fileName());

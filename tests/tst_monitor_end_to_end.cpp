@@ -4,12 +4,14 @@
 // activation is taken up within one interval, and the running check finds
 // the monitor while it runs and not after it was killed.
 #include "support/local_http_server.h"
+#include "support/status_page.h"
 #include "support/test_main.h"
 
 #include "monitor/history.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
 #include "platform/ini_profile.h"
+#include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
@@ -206,6 +208,72 @@ private slots:
         QVERIFY(again.readAllStandardOutput().contains(" online 198.51.100.20"));
         again.terminate();
         QVERIFY(again.waitForFinished(5000));
+    }
+
+    // A monitor that does not answer (stopped with SIGSTOP, or gone with
+    // its lock held by someone else): `status` says so and asks the router
+    // itself; a monitor that runs again is believed again.
+    void statusOfAMonitorThatDoesNotAnswer()
+    {
+        TestEnvironment env;
+        QTemporaryDir dir;
+        LocalHttpServer server;
+        server.setHandler([](const LocalHttpServer::Request &) {
+            return LocalHttpServer::answer(200, "OK", testing::wholeStatusPage(true, "203.0.113.44"));
+        });
+        TestEnvironment::writeFile(env.windowsFile(QStringLiteral("Tgwatch.ini")),
+                                   testing::kStatusPageDefinition
+                                       + "[Monitor]\r\nInterval=1\r\nNotify=0\r\n");
+        TrellgateKey::writeString(kLanIpValue,
+                                  QStringLiteral("admin:") + QString::fromLatin1(kPassword) + QLatin1Char('@')
+                                      + server.hostAndPort(),
+                                  true);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            environment.remove(QString::fromLatin1(name));
+        const auto status = [&environment](const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(tgwatchPath(), QStringList{QStringLiteral("status")} + arguments);
+            if (!process.waitForFinished(20000))
+                qFatal("tgwatch status hangs");
+            return std::pair{process.exitCode(), process.readAllStandardOutput()};
+        };
+
+        QProcess monitor;
+        monitor.setProcessEnvironment(environment);
+        monitor.start(tgwatchPath(), {QStringLiteral("watch")});
+        QVERIFY(monitor.waitForStarted());
+        QVERIFY(monitor.waitForReadyRead(10000));
+        QVERIFY(status({QStringLiteral("--json")}).second.contains("\"monitor\":true"));
+
+        ::kill(pid_t(monitor.processId()), SIGSTOP);
+        const auto [code, json] = status({QStringLiteral("--json")});
+        QCOMPARE(code, 0);
+        QVERIFY2(json.contains("\"monitor\":false") && json.contains("\"monitorNotAnswering\":true")
+                     && json.contains("\"state\":\"online\"") && json.contains("203.0.113.44"),
+                 json.constData());
+        const QList<QByteArray> lines = status({}).second.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith("online 203.0.113.44"));
+        QVERIFY2(lines[1].contains(QByteArray::number(monitor.processId())), lines[1].constData());
+
+        ::kill(pid_t(monitor.processId()), SIGCONT);
+        QVERIFY(status({QStringLiteral("--json")}).second.contains("\"monitorNotAnswering\":false"));
+
+        // Gone, leaving its status; the lock is held by another process.
+        ::kill(pid_t(monitor.processId()), SIGKILL);
+        QVERIFY(monitor.waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("tgwatch/status"))));
+        InstanceLock lock(dir.filePath(QStringLiteral("tgwatch/tgwatch.lock")));
+        QVERIFY(lock.tryLock());
+        const QByteArray left = status({QStringLiteral("--json")}).second;
+        QVERIFY2(left.contains("\"monitor\":false") && left.contains("\"monitorNotAnswering\":true"),
+                 left.constData());
     }
 };
 

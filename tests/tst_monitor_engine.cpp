@@ -2,6 +2,8 @@
 // answer and each bad input turns into, what a change leaves behind
 // (history, notification, hook), the take-up of a new selection, and that
 // the password stays out of everything the monitor writes or shows.
+#include "support/small_file_system.h"
+#include "support/status_page.h"
 #include "support/test_main.h"
 
 #include "lang/lang.h"
@@ -13,6 +15,7 @@
 #include "platform/registry.h"
 
 #include <QMutex>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -274,6 +277,57 @@ private slots:
         QVERIFY(clock.elapsed() < 900);
         QTRY_VERIFY2_WITH_TIMEOUT(f.messages.join(QLatin1Char('\n')).contains(message),
                                   qPrintable(f.messages.join(QLatin1Char('\n'))), 10000);
+    }
+
+    // An error that comes back on every change is said once, and again
+    // after it went away and came back.
+    void repeatedErrorsAreSaidOnce()
+    {
+        ScopedLangCountry english(1);
+        Fixture f(testing::kStatusPageDefinition + "[Monitor]\r\nInterval=1\r\nNotify=0\r\n");
+        const QString history = f.dir.filePath(QStringLiteral("history.log"));
+        QVERIFY(QDir().mkdir(history)); // a directory where the file goes
+        const auto said = [&f]() { return f.messages.filter(QStringLiteral("history")).size(); };
+        int n = 0;
+        const auto change = [&f, &n]() {
+            ++n;
+            f.router->set(
+                FakeRouter::page(testing::wholeStatusPage(n % 2, "203.0.113." + QByteArray::number(n))));
+            f.pollOnce();
+        };
+        for (int i = 0; i < 5; ++i)
+            change();
+        QCOMPARE(said(), 1);
+        QVERIFY(QDir().rmdir(history));
+        change();
+        QCOMPARE(said(), 1);
+        QVERIFY(QFile::remove(history) && QDir().mkdir(history));
+        change();
+        change();
+        QCOMPARE(said(), 2);
+    }
+
+    // A full registry store while a new selection waits: the take-up fails
+    // on every poll, and is said once.
+    void fullStoreIsSaidOnce()
+    {
+        Fixture f(testing::kStatusPageDefinition + "[Monitor]\r\nInterval=1\r\nNotify=0\r\n");
+        TrellgateKey::writeString(kVersionValue, kNewSelection, false);
+        const QString store = f.env.registryFile();
+        const QByteArray before = TestEnvironment::readFile(store);
+        testing::SmallFileSystem fileSystem;
+        if (!fileSystem.mountOver(QFileInfo(store).path(), "0700"))
+            QSKIP("mounting a small file system needs the right to mount");
+        TestEnvironment::writeFile(store, before);
+        // Longer than what is left: the rewritten store does not fit.
+        TrellgateKey::writeString(QStringLiteral("Padding"), QString(3000, QLatin1Char('p')), false);
+        fileSystem.fill(0);
+        for (int i = 0; i < 6; ++i) {
+            f.router->set(FakeRouter::page(testing::wholeStatusPage(true, "203.0.113.8")));
+            f.pollOnce();
+        }
+        QCOMPARE(TrellgateKey::readString(kVersionValue), kNewSelection);
+        QCOMPARE(f.messages.size(), 1);
     }
 
     // Korvelin's activation: "Version" = "NewSelection" and a new

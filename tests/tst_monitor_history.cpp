@@ -3,14 +3,20 @@
 // line or half a status behind.
 #include "support/test_main.h"
 
+#include "lang/lang.h"
 #include "monitor/history.h"
 #include "monitor/status_file.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 using namespace korvelin;
 using namespace korvelin::monitor;
@@ -47,6 +53,39 @@ void fill(const QString &directory, int pages)
     filler.close();
     if (pages > 0)
         QFile::remove(reserve);
+}
+
+// A day of flapping: offline and online by turns, a new address each time.
+QList<HistoryEntry> flaps(int count)
+{
+    QList<HistoryEntry> entries;
+    QDateTime time = at("2026-01-01T00:00:00Z");
+    for (int i = 0; i < count; ++i) {
+        time = time.addSecs(1800);
+        entries.append(
+            i % 2 ? HistoryEntry{time, LineState::Online, "198.51.100." + QByteArray::number(i % 250)}
+                  : HistoryEntry{time, LineState::UnreachableByPage, {}});
+    }
+    return entries;
+}
+
+bool sameEntries(const QList<HistoryEntry> &a, const QList<HistoryEntry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (historyLine(a[i]) != historyLine(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The child of the kill test: one append, with the rotation at `bytes`.
+int appendChild(char **argv)
+{
+    const HistoryEntry entry{at(argv[3]), stateFromWord(argv[4]).value_or(LineState::Unknown),
+                             QByteArray(argv[5]) == "-" ? QByteArray() : QByteArray(argv[5])};
+    return appendHistory(QFile::decodeName(argv[2]), entry, QByteArray(argv[6]).toLongLong()) ? 0 : 1;
 }
 
 } // namespace
@@ -114,6 +153,166 @@ private slots:
         QCOMPARE(tail.size(), 2);
         QCOMPARE(tail[0].address, QByteArray("203.0.113.2"));
         QVERIFY(readHistory(dir.filePath(QStringLiteral("missing")), at("2026-12-16T00:00:00Z")).isEmpty());
+    }
+
+    // Past its size the file becomes the previous one (one is kept), and
+    // the reader reads across the two.
+    void rotation()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.log"));
+        const QList<HistoryEntry> all = flaps(60);
+        for (const HistoryEntry &entry : all)
+            QVERIFY(appendHistory(path, entry, 600));
+        const QByteArray current = TestEnvironment::readFile(path);
+        const QByteArray previous = TestEnvironment::readFile(previousHistoryPath(path));
+        QVERIFY(current.size() <= 600 && previous.size() <= 600);
+        QVERIFY(previous.size() > 600 - 60);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral(".2")));
+        QCOMPARE(QFileInfo(previousHistoryPath(path)).permissions() & 0x0077, QFileDevice::Permissions());
+        // Both hold whole lines, the newest last.
+        QVERIFY(current.endsWith(historyLine(all.constLast())) && previous.endsWith('\n'));
+        const qsizetype kept = current.count('\n') + previous.count('\n');
+
+        // The whole of both, the state before a period that begins in the
+        // previous file, and a period in the current file alone.
+        QVERIFY(sameEntries(readHistory(path, at("2000-01-01T00:00:00Z")), all.mid(all.size() - kept)));
+        const QDateTime since = all[all.size() - kept + 3].time;
+        QVERIFY(sameEntries(readHistory(path, since), all.mid(all.size() - kept + 2)));
+        QVERIFY(sameEntries(readHistory(path, all.constLast().time), all.mid(all.size() - 2)));
+    }
+
+    // What a kill between the steps of a rotation leaves: the full file
+    // renamed and no new one yet, or a new one still empty. The reader
+    // finds every line either way.
+    void readerAfterAnInterruptedRotation()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.log"));
+        const QList<HistoryEntry> all = flaps(10);
+        for (const HistoryEntry &entry : all)
+            QVERIFY(appendHistory(path, entry));
+        QVERIFY(QFile::rename(path, previousHistoryPath(path)));
+        QVERIFY(sameEntries(readHistory(path, at("2000-01-01T00:00:00Z")), all));
+        TestEnvironment::writeFile(path, QByteArray());
+        QVERIFY(sameEntries(readHistory(path, all[5].time), all.mid(4)));
+    }
+
+    // A year at a flap an hour (two lines), with the longest state word
+    // and address, fits into the current file alone.
+    void aYearOfFlapsFits()
+    {
+        const qint64 longest =
+            historyLine({at("2026-12-16T18:40:07Z"), LineState::UnreachableByPage, "255.255.255.255"}).size();
+        QVERIFY2(longest * 2 * 24 * 366 <= kHistoryRotateBytes, qPrintable(QString::number(longest)));
+    }
+
+    // A kill at each step of a rotation (strace stops the writing child at
+    // the system call): the lines read back are the old ones, or the old
+    // ones and the new one, never fewer.
+    void killAtEachStepOfARotation_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("newLineMayBeThere");
+        QTest::addColumn<bool>("rotated"); // where the kill landed
+        QTest::newRow("before the size is looked at") << QStringLiteral("newfstatat") << false << false;
+        QTest::newRow("at the rename") << QStringLiteral("rename") << false << false;
+        QTest::newRow("at the new file's opening") << QStringLiteral("openat") << false << true;
+        QTest::newRow("at the write") << QStringLiteral("write") << false << true;
+        QTest::newRow("at the sync") << QStringLiteral("fdatasync") << true << true;
+        QTest::newRow("at the close") << QStringLiteral("close") << true << true;
+    }
+
+    void killAtEachStepOfARotation()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, newLineMayBeThere);
+        QFETCH(bool, rotated);
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.log"));
+        const HistoryEntry added{at("2026-12-16T18:40:07Z"), LineState::Online, "203.0.113.99"};
+        // Filled up to where the next line goes past 1000 bytes: it rotates.
+        for (const HistoryEntry &entry : flaps(100)) {
+            if (QFileInfo(path).size() + historyLine(added).size() > 1000)
+                break;
+            QVERIFY(appendHistory(path, entry, 1000));
+        }
+        const QList<HistoryEntry> before = readHistory(path, at("2000-01-01T00:00:00Z"));
+        QVERIFY(before.size() > 20);
+
+        // Only the calls on the history's own files count (-P): the
+        // program's start opens and writes others.
+        QProcess child;
+        child.start(QStringLiteral("strace"),
+                    {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                     QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-P"),
+                     previousHistoryPath(path), QStringLiteral("-e"),
+                     QStringLiteral("inject=%1:signal=KILL:when=1").arg(fault),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--append"), path,
+                     QStringLiteral("2026-12-16T18:40:07Z"), QStringLiteral("online"),
+                     QStringLiteral("203.0.113.99"), QStringLiteral("1000")});
+        QVERIFY(child.waitForFinished(30000));
+        // strace ends itself with the signal that ended the child.
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), SIGKILL);
+        QCOMPARE(QFileInfo::exists(previousHistoryPath(path)), rotated);
+        QCOMPARE(QFileInfo::exists(path), fault != QLatin1String("openat"));
+
+        QList<HistoryEntry> after = readHistory(path, at("2000-01-01T00:00:00Z"));
+        const bool newLine = !after.isEmpty() && historyLine(after.constLast()) == historyLine(added);
+        if (newLine)
+            after.removeLast();
+        QVERIFY(sameEntries(after, before));
+        QVERIFY(newLine <= newLineMayBeThere);
+        // The next write after the kill goes on where it stopped.
+        QVERIFY(appendHistory(path, added, 1000));
+        QVERIFY(historyLine(readHistory(path, at("2000-01-01T00:00:00Z")).constLast()) == historyLine(added));
+    }
+
+    // A status file is the running monitor's word only while its writer
+    // lives, runs and keeps its promise to rewrite it.
+    void statusWriterAnswers_data()
+    {
+        QTest::addColumn<qint64>("pid"); // 0: this process
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("fresh") << qint64(0) << 0 << true << QString();
+        QTest::newRow("within the promise and three polls") << qint64(0) << 78 + 30 << true << QString();
+        QTest::newRow("older than that") << qint64(0) << 78 + 31 << false << QStringLiteral("s old");
+        QTest::newRow("writer gone") << qint64(0x3ffffff) << 0 << false << QStringLiteral("has ended");
+        QTest::newRow("no writer named") << qint64(-1) << 0 << false << QStringLiteral("no process");
+    }
+
+    void statusWriterAnswers()
+    {
+        QFETCH(qint64, pid);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, answers);
+        QFETCH(QString, why);
+        ScopedLangCountry english(1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("status"));
+        MonitorStatus status;
+        status.state = LineState::Online;
+        status.address = "203.0.113.9";
+        status.checked = status.since = QDateTime::currentDateTimeUtc();
+        QVERIFY(writeStatus(path, status, {10, 78}));
+        std::optional<StatusFile> file = readStatusFile(path);
+        QVERIFY(file);
+        QCOMPARE(file->pid, qint64(::getpid()));
+        QCOMPARE(file->promise.intervalSeconds, 10);
+        QCOMPARE(file->promise.refreshSeconds, 78);
+        QCOMPARE(file->status.address, QByteArray("203.0.113.9"));
+        if (pid != 0)
+            file->pid = pid;
+        const std::optional<QString> notAnswering =
+            writerNotAnswering(*file, file->written.addSecs(ageSeconds));
+        QCOMPARE(!notAnswering, answers);
+        if (notAnswering)
+            QVERIFY2(notAnswering->contains(why), qPrintable(*notAnswering));
     }
 
     void appendCreatesAPrivateFile()
@@ -188,5 +387,14 @@ private slots:
     }
 };
 
-KORVELIN_TEST_MAIN(MonitorHistoryTest)
+int main(int argc, char **argv)
+{
+    if (argc == 7 && qstrcmp(argv[1], "--append") == 0)
+        return appendChild(argv);
+    korvelin::testing::prepareTestProcess();
+    KORVELIN_TEST_APPLICATION(argc, argv)
+    MonitorHistoryTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_monitor_history.moc"

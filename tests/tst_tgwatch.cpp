@@ -6,6 +6,7 @@
 #include "support/refusing_port.h"
 #include "support/test_main.h"
 
+#include "lang/lang.h"
 #include "monitor/capture.h"
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
@@ -378,6 +379,32 @@ private slots:
         QVERIFY(!bytes.contains(kPassword));
         QVERIFY(!run.out.contains(kPassword));
         QVERIFY(!run.err.contains(kPassword));
+    }
+
+    // A router that sends a 20 MB header line: the answer is too large, in
+    // the user's language, not the transfer library's "Out of memory".
+    void oversizedHeaderLineIsTooLarge()
+    {
+        TestEnvironment env;
+        LocalHttpServer server;
+        const QByteArray page = "<html><body>WAN IP Address 203.0.113.30</body></html>";
+        server.setHandler([page](const LocalHttpServer::Request &) {
+            return LocalHttpServer::answer(
+                200, "OK", page, {"Server: httpd", "Set-Cookie: sid=" + QByteArray(20 * 1024 * 1024, 'a')});
+        });
+        setLanIp(QStringLiteral("admin:") + QString::fromLatin1(kPassword) + QLatin1Char('@')
+                 + server.hostAndPort());
+        setStatusSite("status.htm");
+        const Run run = runTgwatch(env, {monitor::kOnlineArgument});
+        QCOMPARE(run.exitCode, 1);
+        const Capture capture =
+            splitCapture(TestEnvironment::readFile(env.windowsFile(monitor::kOnlineCapture)));
+        QCOMPARE(capture.header.size(), monitor::kCaptureHeaderLines);
+        const QByteArray expected = toAnsi(LangText(QStringLiteral("the router's answer is too large"),
+                                                    QStringLiteral("die Antwort des Routers ist zu groß")));
+        QVERIFY2(capture.header[3].startsWith("Result: failed: " + expected), capture.header[3].constData());
+        QVERIFY2(run.err.contains(fromAnsi(expected).toLocal8Bit()), run.err.constData());
+        QVERIFY(!capture.header[3].contains("memory") && !run.err.contains("memory"));
     }
 
     void lanIpThatIsNotTextIsTheReason()

@@ -1,6 +1,7 @@
 #include "monitor_command.h"
 
 #include "curl_transport.h"
+#include "quit_on_signal.h"
 
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
@@ -88,6 +89,7 @@ int watch()
                      [](const QString &text) { printLine(stderr, QStringLiteral("tgwatch: ") + text); });
     QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine,
                      []() { printLine(stderr, QStringLiteral("tgwatch: new router selection taken up")); });
+    quitOnSignals();
     engine.start();
     return QCoreApplication::exec();
 }
@@ -117,10 +119,26 @@ MonitorStatus pollOnce()
 int status(bool json)
 {
     std::optional<MonitorStatus> current;
-    const bool running = InstanceLock::isHeld(lockPath());
-    if (running)
-        current = readStatus(statusPath());
+    // Why the running monitor's status was not taken: it is stopped, gone,
+    // or its status is older than it promised.
+    std::optional<QString> notAnswering;
+    if (InstanceLock::isHeld(lockPath())) {
+        const std::optional<StatusFile> file = readStatusFile(statusPath());
+        if (!file)
+            notAnswering = LangText(QStringLiteral("it has written no status"),
+                                    QStringLiteral("er hat keinen Status geschrieben"));
+        else
+            notAnswering = writerNotAnswering(*file, QDateTime::currentDateTimeUtc());
+        if (file && !notAnswering)
+            current = file->status;
+    }
     const MonitorStatus s = current ? *current : pollOnce();
+    const QString note = notAnswering
+        ? LangText(
+              QStringLiteral("The running monitor does not answer (%1); the router was asked directly."),
+              QStringLiteral("Der laufende Monitor antwortet nicht (%1); der Router wurde direkt gefragt."))
+              .arg(*notAnswering)
+        : QString();
     if (json) {
         QJsonObject object;
         object.insert(QStringLiteral("state"), QString::fromLatin1(stateWord(s.state)));
@@ -131,6 +149,9 @@ int status(bool json)
         object.insert(QStringLiteral("reason"), s.reason);
         object.insert(QStringLiteral("brand"), QString::fromLatin1(s.brand));
         object.insert(QStringLiteral("monitor"), bool(current));
+        object.insert(QStringLiteral("monitorNotAnswering"), bool(notAnswering));
+        if (notAnswering)
+            object.insert(QStringLiteral("monitorNote"), note);
         printLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     } else {
         QString line = QString::fromLatin1(stateWord(s.state)) + QLatin1Char(' ')
@@ -141,6 +162,8 @@ int status(bool json)
         if (!s.reason.isEmpty())
             line += QStringLiteral(": ") + s.reason;
         printLine(stdout, line);
+        if (notAnswering)
+            printLine(stdout, note);
     }
     return exitCodeFor(s.state);
 }
@@ -207,6 +230,7 @@ int runMonitorWindows(int &argc, char **argv)
     }
     QApplication app(argc, argv);
     monitor::tidyAfterKilledWrites();
+    quitOnSignals();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int code = monitor::runMonitorWindows(engineOptions());
     curl_global_cleanup();

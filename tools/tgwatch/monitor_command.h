@@ -10,7 +10,9 @@
 //                              stopped; one line on standard output per
 //                              change: time, state, address ("-"), reason
 //   tgwatch status [--json]    the line's state once: from the running
-//                              monitor, else from one poll of its own
+//                              monitor, else (none runs, or it does not
+//                              answer: stopped, gone, its status older
+//                              than it promised) from one poll of its own
 //   tgwatch connect|disconnect the active definition's command for the line
 //
 // Exit codes of `status`, by state: 0 online, 1 offline, 3 dialing or

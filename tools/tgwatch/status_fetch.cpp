@@ -1,5 +1,6 @@
 #include "status_fetch.h"
 
+#include "lang/lang.h"
 #include "platform/ansi.h"
 #include "platform/http_address.h"
 
@@ -150,6 +151,15 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
     const CURLcode code = curl_easy_perform(handle);
     if (transfer.tooLarge)
         return failure(url, "the page is larger than " + sizeText(limits.maxPageBytes));
+    // libcurl reports its own limits on an answer (a header line over
+    // 100 KB, a header over 300 KB) as "Out of memory", which is neither
+    // what happened nor in the user's language.
+    if (code == CURLE_OUT_OF_MEMORY)
+        return failure(
+            url,
+            korvelin::toAnsi(korvelin::LangText(
+                QStringLiteral("the router's answer is too large (its header is longer than 100 KB)"),
+                QStringLiteral("die Antwort des Routers ist zu groß (ihr Kopf ist länger als 100 KB)"))));
     if (code != CURLE_OK) {
         QByteArray detail = std::strlen(errorText) > 0 ? QByteArray(errorText).trimmed()
                                                        : QByteArray(curl_easy_strerror(code));
