@@ -8,13 +8,12 @@
 
 #include "monitor/page_evaluation.h"
 #include "platform/ini_document.h"
-#include "support/ip_scanner_model.h"
 
+#include <cctype>
 #include <cstdint>
 
 using korvelin::fuzz::printable;
 using namespace korvelin::monitor;
-using korvelin::testing::scanner_model::modelIntegerTest;
 
 namespace {
 
@@ -28,7 +27,13 @@ bool modelDotted(const QByteArray &text)
     if (parts.size() != 4)
         return false;
     for (const QByteArray &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || !modelIntegerTest(part))
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        if (part.toInt() > 255)
             return false;
     }
     return true;
@@ -36,21 +41,7 @@ bool modelDotted(const QByteArray &text)
 
 bool modelZero(const QByteArray &text)
 {
-    if (!modelDotted(text))
-        return false;
-    for (const QByteArray &part : text.split('.')) {
-        bool ok = false;
-        QByteArray digits = part.trimmed();
-        if (digits.startsWith('$'))
-            digits = "0x" + digits.mid(1);
-        else if (digits.startsWith('x') || digits.startsWith('X'))
-            digits = "0x" + digits.mid(1);
-        if (digits.toLongLong(&ok, 0) != 0 && ok)
-            return false;
-        if (!ok && digits.toLongLong(&ok, 10) != 0)
-            return false;
-    }
-    return true;
+    return modelDotted(text) && text.count('0') + text.count('.') == text.size();
 }
 
 bool blank(char c)
@@ -86,10 +77,17 @@ QByteArray modelOnlineAddress(const QByteArray &page, const RouterDefinition &d)
             while (!text.isEmpty() && blank(text.back()))
                 text.chop(1);
         } else {
+            if (run < page.size()
+                && (std::isalnum(static_cast<unsigned char>(page[run])) || page[run] == '_'))
+                continue;
             text = page.mid(s, run - s);
         }
-        if (modelDotted(text))
-            return text;
+        if (modelDotted(text)) {
+            QList<QByteArray> parts = text.split('.');
+            for (QByteArray &part : parts)
+                part = QByteArray::number(part.toInt());
+            return parts.join('.');
+        }
     }
     return {};
 }
@@ -117,8 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!offlineText, context());
         if (isUsed(d.beforeIp)) {
             FUZZ_CHECK(isDottedAddress(result.address) && !isZeroAddress(result.address), context());
-            FUZZ_CHECK(page.contains(d.beforeIp + result.address) || page.contains(result.address),
-                       context());
             FUZZ_CHECK(result.address == modelOnlineAddress(page, d),
                        context() + "model: \"" + printable(modelOnlineAddress(page, d)) + "\"\n");
         } else {

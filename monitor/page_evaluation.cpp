@@ -1,7 +1,5 @@
 #include "monitor/page_evaluation.h"
 
-#include "wizard/ip_scanner.h"
-
 #include <algorithm>
 
 namespace korvelin::monitor {
@@ -34,6 +32,18 @@ qsizetype digitRun(QByteArrayView text)
     return end;
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A letter or digit straight after an address without "AfterIP" makes it
+// part of a longer word ("1.2.3.4x"), not an address.
+bool continuesWord(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 AddressPlace placeAt(QByteArrayView page, qsizetype start, QByteArrayView afterIp)
 {
     while (start < page.size() && isBlank(page[start]))
@@ -45,11 +55,15 @@ AddressPlace placeAt(QByteArrayView page, qsizetype start, QByteArrayView afterI
         end = rest.first(std::min(rest.size(), kAddressReach + afterIp.size())).indexOf(afterIp);
         while (end > 0 && isBlank(rest[end - 1]))
             --end;
+    } else if (run < rest.size() && continuesWord(rest[run])) {
+        end = -1;
     }
     AddressPlace place;
     if (end >= 0) {
         place.text = rest.first(end).toByteArray();
         place.valid = isDottedAddress(place.text);
+        if (place.valid)
+            place.text = canonicalAddress(place.text);
     }
     // An offline router shows 0.0.0.0 where the address goes; what follows
     // it need not be "AfterIP" then ("0.0.0.0&nbsp;<", "0.0.0.0 (none)").
@@ -66,10 +80,18 @@ bool isDottedAddress(QByteArrayView text)
     int parts = 0;
     qsizetype from = 0;
     while (true) {
-        qsizetype dot = text.indexOf('.', from);
+        const qsizetype dot = text.indexOf('.', from);
         const qsizetype end = dot < 0 ? text.size() : dot;
         const QByteArrayView part = text.sliced(from, end - from);
-        if (part.size() < 1 || part.size() > 3 || !passesIntegerTest(part))
+        if (part.size() < 1 || part.size() > 3)
+            return false;
+        int value = 0;
+        for (const char c : part) {
+            if (!isDigit(c))
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 255)
             return false;
         ++parts;
         if (dot < 0)
@@ -85,16 +107,28 @@ bool isZeroAddress(QByteArrayView text)
 {
     if (!isDottedAddress(text))
         return false;
-    // Each part passed the integer test, so besides its digits it holds only
-    // blanks, a sign or a hex mark ("$", "x", "X", "0x"): it is 0 when no
-    // digit is anything but 0.
     for (const char c : text) {
-        const bool mark =
-            c == '.' || c == ' ' || c == '+' || c == '-' || c == '$' || c == 'x' || c == 'X' || c == '0';
-        if (!mark)
+        if (c != '.' && c != '0')
             return false;
     }
     return true;
+}
+
+QByteArray canonicalAddress(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // Drop the zeros in front of a part, but keep its last digit.
+        while (i + 1 < text.size() && text[i] == '0' && isDigit(text[i + 1]))
+            ++i;
+        while (i < text.size() && text[i] != '.')
+            out += text[i++];
+        if (i < text.size())
+            out += text[i++];
+    }
+    return out;
 }
 
 std::optional<AddressPlace> findAddressPlace(QByteArrayView page, QByteArrayView beforeIp,

@@ -32,10 +32,14 @@
 // by a dotted address. Blanks, tabs and line ends between "BeforeIP" and the
 // address are skipped. With "AfterIP" the address is the text up to the
 // next "AfterIP" (blanks before it dropped); without, it ends at its last
-// digit (the run of digits and dots, without trailing dots). A dotted
-// address has four parts of one to three characters that each pass the
-// address scanner's integer test (wizard/ip_scanner.h), so whatever the
-// wizard's scan took for an address the monitor reads as one.
+// digit (the run of digits and dots, without trailing dots), and a letter or
+// digit right after it makes it no address ("1.2.3.4x"). An address is four
+// parts of one to three decimal digits, each 0 to 255, with nothing else:
+// no sign, blank, hex mark or other character, because the address goes on
+// to the hook's command line and to dynamic-DNS services. Zeros in front of
+// a part ("080.012.005.001", as some routers print it) are dropped from the
+// reported address, so that no program reads the part as octal. The
+// wizard's scanner has looser rules of its own (wizard/ip_scanner.h).
 //
 // The connection type: the first of "IsDSLCheck", "IsStaticCheck",
 // "IsDynamicCheck" found on the page.
@@ -69,7 +73,7 @@ PageEvaluation evaluatePage(QByteArrayView page, const RouterDefinition &definit
 // The text at the address's place (see above) and what it is.
 struct AddressPlace {
     QByteArray text;
-    bool valid = false; // a dotted address by the scanner's rules
+    bool valid = false; // an address (see above); `text` is then its canonical form
     bool zero = false;  // an all-zero address stands there, whatever follows it
 };
 // The first place after a "BeforeIP" that holds a valid or an all-zero
@@ -78,11 +82,14 @@ struct AddressPlace {
 std::optional<AddressPlace> findAddressPlace(QByteArrayView page, QByteArrayView beforeIp,
                                              QByteArrayView afterIp);
 
-// Four parts joined by ".", each one to three characters passing the
-// scanner's integer test.
+// Four parts joined by ".", each one to three decimal digits of value 0 to
+// 255, and nothing else.
 bool isDottedAddress(QByteArrayView text);
 // A dotted address whose every part has the value 0 ("0.0.0.0", "00.0.0.0").
 bool isZeroAddress(QByteArrayView text);
+// A dotted address without the zeros in front of its parts ("01.2.3.004"
+// gives "1.2.3.4").
+QByteArray canonicalAddress(QByteArrayView text);
 
 ConnectionType connectionType(QByteArrayView page, const RouterDefinition &definition);
 

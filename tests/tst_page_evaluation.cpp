@@ -105,7 +105,7 @@ private slots:
             << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
         QTest::newRow("0.0.0.01 is no zero address")
             << kNoAfter << QByteArray("Status: online WAN IP:0.0.0.01\r\n") << QByteArray("online")
-            << QByteArray("0.0.0.01") << QByteArray("unknown");
+            << QByteArray("0.0.0.1") << QByteArray("unknown");
 
         // Where the address stands.
         QTest::newRow("blanks and line ends before the address")
@@ -130,9 +130,44 @@ private slots:
         QTest::newRow("the first BeforeIP followed by an address counts")
             << kPlain << QByteArray("Status: online WAN IP:<i>none</i> WAN IP:203.0.113.9<")
             << QByteArray("online") << QByteArray("203.0.113.9") << QByteArray("unknown");
-        QTest::newRow("the scanner's rules: no range check")
-            << kPlain << QByteArray("Status: online WAN IP:999.1.2.3<") << QByteArray("online")
-            << QByteArray("999.1.2.3") << QByteArray("unknown");
+        QTest::newRow("a part above 255 is no address")
+            << kPlain << QByteArray("Status: online WAN IP:999.1.2.3<") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
+        QTest::newRow("255 is a part")
+            << kPlain << QByteArray("Status: online WAN IP:255.254.0.1<") << QByteArray("online")
+            << QByteArray("255.254.0.1") << QByteArray("unknown");
+
+        // Only addresses are addresses: the address goes to the hook's
+        // command line, where "-1.2.3.4" reads as an option. Text that the
+        // wizard's scanner takes for an address (a sign, a hex mark, a blank
+        // inside) is "no address" to the monitor. Zeros in front of a part
+        // are read as decimal and dropped, so no program reads them as octal.
+        for (const QByteArray &keys : {kPlain, kNoAfter}) {
+            const QByteArray after = keys == kPlain ? "<" : "\r\n";
+            const QByteArray name = keys == kPlain ? ", AfterIP" : ", no AfterIP";
+            const auto row = [&](const char *what) -> QTestData & {
+                return QTest::newRow((what + name).constData());
+            };
+            row("sign in front") << keys << "Status: online WAN IP:-1.2.3.4" + after << QByteArray("unknown")
+                                 << QByteArray() << QByteArray("unknown");
+            row("letter after") << keys << "Status: online WAN IP:1.2.3.4x" + after << QByteArray("unknown")
+                                << QByteArray() << QByteArray("unknown");
+            row("blank inside") << keys << "Status: online WAN IP:1. 2.3.4" + after << QByteArray("unknown")
+                                << QByteArray() << QByteArray("unknown");
+            row("hex mark") << keys << "Status: online WAN IP:$1.2.3.4" + after << QByteArray("unknown")
+                            << QByteArray() << QByteArray("unknown");
+            row("hex part") << keys << "Status: online WAN IP:1.x2.3.4" + after << QByteArray("unknown")
+                            << QByteArray() << QByteArray("unknown");
+            row("zero in front") << keys << "Status: online WAN IP:01.2.3.4" + after << QByteArray("online")
+                                 << QByteArray("1.2.3.4") << QByteArray("unknown");
+            row("zero-padded throughout")
+                << keys << "Status: online WAN IP:080.012.005.001" + after << QByteArray("online")
+                << QByteArray("80.12.5.1") << QByteArray("unknown");
+        }
+        QTest::newRow("the hook example: sign, hex, letter and blank")
+            << QByteArray("BeforeIP=wanip:<b>\nAfterIP=</b>\nIsOnlineCheck=connected\n")
+            << QByteArray("status: connected<br>wanip:<b>-1.$ff.x1. +2</b>") << QByteArray("unknown")
+            << QByteArray() << QByteArray("unknown");
         QTest::newRow("five parts are no address")
             << kPlain << QByteArray("Status: online WAN IP:10.1.2.3.4<") << QByteArray("unknown")
             << QByteArray() << QByteArray("unknown");
@@ -233,10 +268,15 @@ private slots:
         QTest::addColumn<bool>("zero");
         QTest::newRow("plain") << QByteArray("203.0.113.9") << true << false;
         QTest::newRow("zero") << QByteArray("0.0.0.0") << true << true;
-        QTest::newRow("hex and sign, as the scanner takes them")
-            << QByteArray("$1f.-1.+2.x3") << true << false;
-        QTest::newRow("hex zero") << QByteArray("0x0.$0.00.0") << true << true;
-        QTest::newRow("blank inside a part") << QByteArray("1. 2.3.4") << true << false;
+        QTest::newRow("highest") << QByteArray("255.255.255.255") << true << false;
+        QTest::newRow("zeros in front") << QByteArray("001.02.3.000") << true << false;
+        QTest::newRow("256") << QByteArray("1.2.3.256") << false << false;
+        QTest::newRow("hex and sign, which the scanner takes")
+            << QByteArray("$1f.-1.+2.x3") << false << false;
+        QTest::newRow("hex zero") << QByteArray("0x0.$0.00.0") << false << false;
+        QTest::newRow("zeros written long") << QByteArray("000.00.0.0") << true << true;
+        QTest::newRow("blank inside a part") << QByteArray("1. 2.3.4") << false << false;
+        QTest::newRow("blank in front") << QByteArray(" 1.2.3.4") << false << false;
         QTest::newRow("blank after a part") << QByteArray("1.2 .3.4") << false << false;
         QTest::newRow("empty part") << QByteArray("1..3.4") << false << false;
         QTest::newRow("trailing dot") << QByteArray("1.2.3.4.") << false << false;
