@@ -44,6 +44,15 @@ QString pageReason(Decision decision)
     return {};
 }
 
+// The host of a router address: without a port, and an IPv6 address
+// without its brackets.
+QByteArray routerHostOf(const QString &address)
+{
+    if (address.startsWith(QLatin1Char('[')))
+        return address.mid(1, address.indexOf(QLatin1Char(']')) - 1).toLatin1();
+    return address.section(QLatin1Char(':'), 0, 0).toLatin1();
+}
+
 } // namespace
 
 bool isUsableRouterAddress(const QString &address)
@@ -178,6 +187,7 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
         return plan;
     }
     request.url = "http://" + access.address.toLatin1() + slash + path;
+    plan.definition->routerHost = routerHostOf(access.address);
     request.user = access.user.value_or(QString());
     request.password = access.password.value_or(QString());
     plan.request = request;
@@ -198,7 +208,7 @@ MonitorStatus judgeFetch(const RouterDefinition &definition, const FetchResult &
                          .arg(fromAnsi(fetch.reason));
         return decided(LineState::RouterUnreachable, reason, definition.brand);
     }
-    const PageEvaluation evaluation = evaluatePage(fetch.page, definition);
+    const PageEvaluation evaluation = evaluatePage(fetch.page, definition, definition.routerHost);
     MonitorStatus status = decided(evaluation.state, pageReason(evaluation.decidedBy), definition.brand);
     status.address = evaluation.address;
     status.type = evaluation.type;

@@ -40,6 +40,11 @@ struct RouterDefinition {
     // of this machine's own, those beginning with `exclude` left out.
     bool direct = false;
     QByteArray exclude;
+
+    // Not a key: the router's own address (the host of "LanIP"), filled in
+    // when a poll is planned. The page's LAN block shows it; it never
+    // proves the line online.
+    QByteArray routerHost;
 };
 
 // A marker or command that takes part: neither empty nor the catalogue's
