@@ -1,6 +1,7 @@
 #include "monitor/monitor_poll.h"
 
 #include "lang/lang.h"
+#include "monitor/decision_reason.h"
 #include "monitor/lan_ip.h"
 #include "platform/ansi.h"
 #include "platform/http_address.h"
@@ -24,24 +25,6 @@ MonitorStatus decided(LineState state, const QString &reason, const QByteArray &
     status.reason = reason;
     status.brand = brand;
     return status;
-}
-
-QString pageReason(Decision decision)
-{
-    switch (decision) {
-    case Decision::EmptyPage:
-        return LangText(QStringLiteral("The status page is empty."),
-                        QStringLiteral("Die Statusseite ist leer."));
-    case Decision::OnlineMarkerNoAddress:
-        return LangText(
-            QStringLiteral("The page shows the online text, but no address after \"BeforeIP\"."),
-            QStringLiteral("Die Seite zeigt den Online-Text, aber keine Adresse nach \"BeforeIP\"."));
-    case Decision::NoMarker:
-        return LangText(QStringLiteral("The status page shows none of the definition's texts."),
-                        QStringLiteral("Die Statusseite zeigt keinen der Texte der Definition."));
-    default: break;
-    }
-    return {};
 }
 
 // The host of a router address: without a port, and an IPv6 address
@@ -209,7 +192,7 @@ MonitorStatus judgeFetch(const RouterDefinition &definition, const FetchResult &
         return decided(LineState::RouterUnreachable, reason, definition.brand);
     }
     const PageEvaluation evaluation = evaluatePage(fetch.page, definition, definition.routerHost);
-    MonitorStatus status = decided(evaluation.state, pageReason(evaluation.decidedBy), definition.brand);
+    MonitorStatus status = decided(evaluation.state, decisionReason(evaluation.decidedBy), definition.brand);
     status.address = evaluation.address;
     status.type = evaluation.type;
     return status;

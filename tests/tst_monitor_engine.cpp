@@ -112,8 +112,8 @@ class MonitorEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each answer or bad input gives a clear state, and a reason where the
-    // line is not online.
+    // Each answer or bad input gives a clear state, and a reason: which rule
+    // decided, or what failed.
     void answers_data()
     {
         QTest::addColumn<QByteArray>("profile");
@@ -126,10 +126,10 @@ private slots:
 
         QTest::newRow("online") << kProfile << QString() << true << 200
                                 << QByteArray("online PPPoE wanip:203.0.113.4<") << QByteArray("online")
-                                << QString();
+                                << QStringLiteral("Rule 2: a public address");
         QTest::newRow("offline") << kProfile << QString() << true << 200
                                  << QByteArray("offline wanip:0.0.0.0<") << QByteArray("offline")
-                                 << QString();
+                                 << QStringLiteral("Rule ");
         QTest::newRow("no markers") << kProfile << QString() << true << 200
                                     << QByteArray("<html>Login</html>") << QByteArray("unknown")
                                     << QStringLiteral("none of the definition");
@@ -157,7 +157,7 @@ private slots:
         QTest::newRow("bad settings keep their defaults")
             << kProfile + "Interval=soon\r\nHookTimeLimit=-3\r\n"
             << QString() << true << 200 << QByteArray("online wanip:203.0.113.4<") << QByteArray("online")
-            << QString();
+            << QStringLiteral("Rule 2");
     }
 
     void answers()

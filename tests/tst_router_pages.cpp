@@ -102,7 +102,8 @@ struct Judgement {
 // The page through the monitor: served on 127.0.0.1, fetched and judged by
 // `tgwatch status --json` with the section as its active definition.
 Judgement judge(const TestEnvironment &env, const QByteArray &section, const QByteArray &page,
-                const QList<QPair<QByteArray, QByteArray>> &edits = {})
+                const QList<QPair<QByteArray, QByteArray>> &edits = {},
+                const QStringList &arguments = {QStringLiteral("status"), QStringLiteral("--json")})
 {
     const IniDocument catalogue(catalogueBytes());
     QList<QPair<QByteArray, QByteArray>> keys;
@@ -130,7 +131,7 @@ Judgement judge(const TestEnvironment &env, const QByteArray &section, const QBy
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("XDG_STATE_HOME"), runtime.path());
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         environment.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
     environment.remove(QStringLiteral("no_proxy"));
@@ -138,8 +139,7 @@ Judgement judge(const TestEnvironment &env, const QByteArray &section, const QBy
 
     QProcess tgwatch;
     tgwatch.setProcessEnvironment(environment);
-    tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"),
-                  {QStringLiteral("status"), QStringLiteral("--json")});
+    tgwatch.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"), arguments);
     Judgement result;
     if (!tgwatch.waitForFinished(60000))
         return result;
@@ -226,6 +226,35 @@ private slots:
             edits.append({"BeforeIP", beforeIp});
         const Judgement result = judge(env, section, TestEnvironment::readFile(file), edits);
         QVERIFY2(result.state == state && result.address == address, result.output.constData());
+        // Which rule decided, in the user's language (German without an
+        // installed locale of another country).
+        QVERIFY2(result.reason.startsWith(QStringLiteral("Regel ")), result.output.constData());
+    }
+
+    // `tgwatch explain` reads a saved page (here a capture the monitor
+    // wrote) and tells each rule's finding: the LAN block's address is not
+    // public, the WAN address is, and rule 2 decided.
+    void explainTellsEachRulesFinding()
+    {
+        TestEnvironment env;
+        const QByteArray page =
+            TestEnvironment::readFile(pagesDir() + QStringLiteral("draytek-rigel-2200-fw-2.1/online.htm"));
+        const QString saved = env.windowsFile(QStringLiteral("tgwatch_con.txt"));
+        TestEnvironment::writeFile(saved,
+                                   "tgwatch status page capture (connected)\r\nTime: 2002-12-17T10:00:00Z\r\n"
+                                   "URL: http://192.168.1.1/doc/online.htm\r\nResult: 200 OK\r\n"
+                                       + page);
+        const Judgement result =
+            judge(env, "DrayTek Rigel 2200 (FW 2.1)", QByteArray(), {}, {QStringLiteral("explain"), saved});
+        const QString text = QString::fromLocal8Bit(result.output);
+        for (const char *expected :
+             {"192.168.1.1 (nicht ", "203.0.113.103 (", "2 Stelle(n)",
+              "IsDialing \"Dialing\": nicht gefunden", "Ergebnis: online 203.0.113.103. Regel 2"}) {
+            QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(text));
+        }
+        const Judgement missing = judge(env, "DrayTek Rigel 2200 (FW 2.1)", QByteArray(), {},
+                                        {QStringLiteral("explain"), saved + QStringLiteral(".none")});
+        QVERIFY2(missing.output.contains(".none"), missing.output.constData());
     }
 
     // A definition listed as unusable really does not work as shipped: its
