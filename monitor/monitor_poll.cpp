@@ -143,8 +143,11 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
     request.timeLimitMs = settings.timeLimitSeconds * 1000;
     const QByteArray path = encodedPath(d.statusSite);
     const QByteArray slash = path.startsWith('/') ? QByteArray() : QByteArray("/");
-    if (isUsed(d.forceIp)) {
-        // An outside address-check service: no router, no access data.
+    if (isUsed(d.forceIp) && !isUsed(d.statusSite)) {
+        // An outside address-check service: no router, no access data. Only
+        // for a definition without a status page (the leased line):
+        // activation never clears [Trellgate], so a "ForceIP" left by an
+        // earlier activation stays beside a later router's keys.
         const QString host = fromAnsi(d.forceIp);
         if (!isUsableRouterAddress(host)) {
             plan.outcome =

@@ -142,10 +142,13 @@ private slots:
         QTest::newRow("page too large")
             << kProfile << QString() << false << 0 << QByteArray("the page is larger than 4 MB")
             << QByteArray("unreachable") << QStringLiteral("larger than 4 MB");
-        QTest::newRow("profile without [Trellgate]")
+        // The fixed default entry removes [Trellgate]: the monitor then
+        // reads the maker's own router with its built-in definition.
+        QTest::newRow("profile without [Trellgate]: the built-in definition")
             << QByteArray("[Monitor]\r\nInterval=1\r\n") << QString() << true << 200
-            << QByteArray("online wanip:203.0.113.4<") << QByteArray("no-definition")
-            << QStringLiteral("[Trellgate]");
+            << QByteArray("<tr><td class=lbl>Line</td><td class=val>online</td></tr>\r\n"
+                          "<tr><td class=lbl>WAN IP</td><td class=val>203.0.113.4</td></tr>")
+            << QByteArray("online") << QStringLiteral("Rule 2");
         QTest::newRow("no LanIP") << kProfile << QStringLiteral("") << true << 200 << QByteArray()
                                   << QByteArray("unreachable") << QStringLiteral("LanIP");
         QTest::newRow("garbage LanIP")

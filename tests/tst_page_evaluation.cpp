@@ -466,9 +466,12 @@ private slots:
         QTest::newRow("[Direct] without NoRouter")
             << QByteArray("[Trellgate]\r\nStatusSite=s.htm\r\n[Direct]\r\nNoRouter=0\r\n") << true << false
             << QByteArray("s.htm");
-        QTest::newRow("neither section")
-            << QByteArray("[Other]\r\nStatusSite=s.htm\r\n") << false << false << QByteArray();
-        QTest::newRow("empty profile") << QByteArray() << false << false << QByteArray();
+        // The monitor's own default (the fixed entry at position 0 removes
+        // [Trellgate]): the built-in definition of the maker's router.
+        QTest::newRow("neither section: the built-in definition")
+            << QByteArray("[Other]\r\nStatusSite=s.htm\r\n") << true << false << QByteArray("cgi-bin/status");
+        QTest::newRow("empty profile: the built-in definition")
+            << QByteArray() << true << false << QByteArray("cgi-bin/status");
     }
 
     void activeDefinition()
