@@ -8,13 +8,12 @@
 
 #include "monitor/page_evaluation.h"
 #include "platform/ini_document.h"
-#include "support/ip_scanner_model.h"
 
+#include <cctype>
 #include <cstdint>
 
 using korvelin::fuzz::printable;
 using namespace korvelin::monitor;
-using korvelin::testing::scanner_model::modelIntegerTest;
 
 namespace {
 
@@ -28,7 +27,13 @@ bool modelDotted(const QByteArray &text)
     if (parts.size() != 4)
         return false;
     for (const QByteArray &part : parts) {
-        if (part.isEmpty() || part.size() > 3 || !modelIntegerTest(part))
+        if (part.isEmpty() || part.size() > 3)
+            return false;
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return false;
+        }
+        if (part.toInt() > 255)
             return false;
     }
     return true;
@@ -36,21 +41,7 @@ bool modelDotted(const QByteArray &text)
 
 bool modelZero(const QByteArray &text)
 {
-    if (!modelDotted(text))
-        return false;
-    for (const QByteArray &part : text.split('.')) {
-        bool ok = false;
-        QByteArray digits = part.trimmed();
-        if (digits.startsWith('$'))
-            digits = "0x" + digits.mid(1);
-        else if (digits.startsWith('x') || digits.startsWith('X'))
-            digits = "0x" + digits.mid(1);
-        if (digits.toLongLong(&ok, 0) != 0 && ok)
-            return false;
-        if (!ok && digits.toLongLong(&ok, 10) != 0)
-            return false;
-    }
-    return true;
+    return modelDotted(text) && text.count('0') + text.count('.') == text.size();
 }
 
 bool blank(char c)
@@ -58,12 +49,14 @@ bool blank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The address at each occurrence of BeforeIP, written from the rules with
-// plain loops over the whole page.
-QByteArray modelOnlineAddress(const QByteArray &page, const RouterDefinition &d)
+// What each occurrence of BeforeIP holds, written from the rules with plain
+// loops over the whole page: the canonical address, "zero" for an all-zero
+// address, or nothing.
+QList<QByteArray> modelPlaces(const QByteArray &page, const RouterDefinition &d)
 {
+    QList<QByteArray> places;
     if (!isUsed(d.beforeIp))
-        return {};
+        return places;
     for (qsizetype i = 0; i + d.beforeIp.size() <= page.size(); ++i) {
         if (page.mid(i, d.beforeIp.size()) != d.beforeIp)
             continue;
@@ -75,23 +68,47 @@ QByteArray modelOnlineAddress(const QByteArray &page, const RouterDefinition &d)
             ++run;
         while (run > s && page[run - 1] == '.')
             --run;
-        if (modelZero(page.mid(s, run - s)))
-            return {};
+        if (modelZero(page.mid(s, run - s))) {
+            places.append("zero");
+            continue;
+        }
         QByteArray text;
         if (isUsed(d.afterIp)) {
             const qsizetype end = page.indexOf(d.afterIp, s);
-            if (end < 0 || end - s > 64)
+            if (end < 0 || end - s > 64) {
+                places.append(QByteArray());
                 continue;
+            }
             text = page.mid(s, end - s);
             while (!text.isEmpty() && blank(text.back()))
                 text.chop(1);
         } else {
+            if (run < page.size()
+                && (std::isalnum(static_cast<unsigned char>(page[run])) || page[run] == '_')) {
+                places.append(QByteArray());
+                continue;
+            }
             text = page.mid(s, run - s);
         }
-        if (modelDotted(text))
-            return text;
+        if (!modelDotted(text)) {
+            places.append(QByteArray());
+            continue;
+        }
+        QList<QByteArray> parts = text.split('.');
+        for (QByteArray &part : parts)
+            part = QByteArray::number(part.toInt());
+        places.append(parts.join('.'));
     }
-    return {};
+    return places;
+}
+
+bool modelPublic(const QByteArray &address)
+{
+    const QList<QByteArray> parts = address.split('.');
+    const int a = parts[0].toInt();
+    const int b = parts[1].toInt();
+    return !(a == 0 || a == 10 || a == 127 || a >= 224 || (a == 100 && b >= 64 && b < 128)
+             || (a == 169 && b == 254) || (a == 172 && b >= 16 && b < 32) || (a == 192 && b == 168));
 }
 
 } // namespace
@@ -111,16 +128,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             + decisionText(result.decidedBy) + ")\n";
     };
 
-    const bool offlineText = isUsed(d.notOnlineCheck) && page.contains(d.notOnlineCheck);
-    FUZZ_CHECK(!offlineText || result.state == LineState::Offline, context());
+    // Rule 1: the wizard's shape of the offline text decides first.
+    QByteArray rest = d.notOnlineCheck.startsWith(d.beforeIp) && isUsed(d.beforeIp)
+        ? d.notOnlineCheck.mid(d.beforeIp.size())
+        : QByteArray();
+    while (!rest.isEmpty() && blank(rest.front()))
+        rest.remove(0, 1);
+    const bool offlineShape = isUsed(d.notOnlineCheck) && modelZero(rest) && page.contains(d.notOnlineCheck);
+    FUZZ_CHECK(!offlineShape || result.state == LineState::Offline, context());
+
+    const QList<QByteArray> places = modelPlaces(page, d);
+    QByteArray firstPublic;
+    for (const QByteArray &place : places) {
+        if (!place.isEmpty() && place != "zero" && modelPublic(place)) {
+            firstPublic = place;
+            break;
+        }
+    }
+    const bool onlineText = !isUsed(d.isOnlineCheck) || page.contains(d.isOnlineCheck);
+    if (!offlineShape && onlineText && !firstPublic.isEmpty())
+        FUZZ_CHECK(result.state == LineState::Online && result.address == firstPublic,
+                   context() + "model: \"" + printable(firstPublic) + "\"\n");
     if (result.state == LineState::Online) {
-        FUZZ_CHECK(!offlineText, context());
         if (isUsed(d.beforeIp)) {
             FUZZ_CHECK(isDottedAddress(result.address) && !isZeroAddress(result.address), context());
-            FUZZ_CHECK(page.contains(d.beforeIp + result.address) || page.contains(result.address),
-                       context());
-            FUZZ_CHECK(result.address == modelOnlineAddress(page, d),
-                       context() + "model: \"" + printable(modelOnlineAddress(page, d)) + "\"\n");
+            FUZZ_CHECK(places.contains(result.address), context());
+            if (!modelPublic(result.address))
+                FUZZ_CHECK(!places.contains("zero"), context());
         } else {
             FUZZ_CHECK(result.address.isEmpty(), context());
         }

@@ -1,6 +1,7 @@
 #include "monitor/monitor_poll.h"
 
 #include "lang/lang.h"
+#include "monitor/decision_reason.h"
 #include "monitor/lan_ip.h"
 #include "platform/ansi.h"
 #include "platform/http_address.h"
@@ -26,22 +27,13 @@ MonitorStatus decided(LineState state, const QString &reason, const QByteArray &
     return status;
 }
 
-QString pageReason(Decision decision)
+// The host of a router address: without a port, and an IPv6 address
+// without its brackets.
+QByteArray routerHostOf(const QString &address)
 {
-    switch (decision) {
-    case Decision::EmptyPage:
-        return LangText(QStringLiteral("The status page is empty."),
-                        QStringLiteral("Die Statusseite ist leer."));
-    case Decision::OnlineMarkerNoAddress:
-        return LangText(
-            QStringLiteral("The page shows the online text, but no address after \"BeforeIP\"."),
-            QStringLiteral("Die Seite zeigt den Online-Text, aber keine Adresse nach \"BeforeIP\"."));
-    case Decision::NoMarker:
-        return LangText(QStringLiteral("The status page shows none of the definition's texts."),
-                        QStringLiteral("Die Statusseite zeigt keinen der Texte der Definition."));
-    default: break;
-    }
-    return {};
+    if (address.startsWith(QLatin1Char('[')))
+        return address.mid(1, address.indexOf(QLatin1Char(']')) - 1).toLatin1();
+    return address.section(QLatin1Char(':'), 0, 0).toLatin1();
 }
 
 } // namespace
@@ -151,8 +143,11 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
     request.timeLimitMs = settings.timeLimitSeconds * 1000;
     const QByteArray path = encodedPath(d.statusSite);
     const QByteArray slash = path.startsWith('/') ? QByteArray() : QByteArray("/");
-    if (isUsed(d.forceIp)) {
-        // An outside address-check service: no router, no access data.
+    if (isUsed(d.forceIp) && !isUsed(d.statusSite)) {
+        // An outside address-check service: no router, no access data. Only
+        // for a definition without a status page (the leased line):
+        // activation never clears [Trellgate], so a "ForceIP" left by an
+        // earlier activation stays beside a later router's keys.
         const QString host = fromAnsi(d.forceIp);
         if (!isUsableRouterAddress(host)) {
             plan.outcome =
@@ -178,6 +173,7 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
         return plan;
     }
     request.url = "http://" + access.address.toLatin1() + slash + path;
+    plan.definition->routerHost = routerHostOf(access.address);
     request.user = access.user.value_or(QString());
     request.password = access.password.value_or(QString());
     plan.request = request;
@@ -198,8 +194,8 @@ MonitorStatus judgeFetch(const RouterDefinition &definition, const FetchResult &
                          .arg(fromAnsi(fetch.reason));
         return decided(LineState::RouterUnreachable, reason, definition.brand);
     }
-    const PageEvaluation evaluation = evaluatePage(fetch.page, definition);
-    MonitorStatus status = decided(evaluation.state, pageReason(evaluation.decidedBy), definition.brand);
+    const PageEvaluation evaluation = evaluatePage(fetch.page, definition, definition.routerHost);
+    MonitorStatus status = decided(evaluation.state, decisionReason(evaluation.decidedBy), definition.brand);
     status.address = evaluation.address;
     status.type = evaluation.type;
     return status;

@@ -28,7 +28,7 @@ struct MonitorStatus {
     ConnectionType type = ConnectionType::Unknown;
     QDateTime since;   // when state or address last changed
     QDateTime checked; // the last poll
-    QString reason;    // in the user's language; why, for states other than online
+    QString reason;    // in the user's language: which rule decided, or what failed
     QByteArray brand;  // the active definition's "Brand"
 
     bool sameLine(const MonitorStatus &other) const

@@ -2,6 +2,7 @@
 
 #include "monitor/monitor_contract.h"
 #include "platform/ini_document.h"
+#include "resources/raw_data.h"
 
 namespace korvelin::monitor {
 
@@ -47,8 +48,13 @@ std::optional<RouterDefinition> activeDefinition(const IniDocument &profile)
         return d;
     }
     if (!profile.hasSection(kRouterSection))
-        return std::nullopt;
+        return builtInDefinition();
     return definitionFromSection(profile, kRouterSection);
+}
+
+RouterDefinition builtInDefinition()
+{
+    return definitionFromSection(IniDocument(resources::rawData(QStringLiteral("INIFILE"))), kBuiltInSection);
 }
 
 } // namespace korvelin::monitor

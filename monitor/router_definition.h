@@ -40,6 +40,11 @@ struct RouterDefinition {
     // of this machine's own, those beginning with `exclude` left out.
     bool direct = false;
     QByteArray exclude;
+
+    // Not a key: the router's own address (the host of "LanIP"), filled in
+    // when a poll is planned. The page's LAN block shows it; it never
+    // proves the line online.
+    QByteArray routerHost;
 };
 
 // A marker or command that takes part: neither empty nor the catalogue's
@@ -51,7 +56,15 @@ RouterDefinition definitionFromSection(const IniDocument &profile, QByteArrayVie
 
 // The definition the monitor profile makes active: [Direct] with "NoRouter"
 // = "1" wins (activation leaves the old router's keys in [Trellgate] then),
-// else [Trellgate]. Nothing when the profile has neither.
+// else [Trellgate], else the monitor's own default: activating the fixed
+// entry at position 0 removes [Trellgate], and the monitor then watches the
+// maker's own router with its built-in definition.
 std::optional<RouterDefinition> activeDefinition(const IniDocument &profile);
+
+// The section of the built-in catalogue that is the monitor's default.
+inline constexpr char kBuiltInSection[] = "ZEK Trellgate 4Port DSL";
+// That section of the catalogue built into the program (not the one on
+// disk, which the user may have changed or lost).
+RouterDefinition builtInDefinition();
 
 } // namespace korvelin::monitor

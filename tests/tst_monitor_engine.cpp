@@ -115,8 +115,8 @@ class MonitorEngineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each answer or bad input gives a clear state, and a reason where the
-    // line is not online.
+    // Each answer or bad input gives a clear state, and a reason: which rule
+    // decided, or what failed.
     void answers_data()
     {
         QTest::addColumn<QByteArray>("profile");
@@ -129,10 +129,10 @@ private slots:
 
         QTest::newRow("online") << kProfile << QString() << true << 200
                                 << QByteArray("online PPPoE wanip:203.0.113.4<") << QByteArray("online")
-                                << QString();
+                                << QStringLiteral("Rule 2: a public address");
         QTest::newRow("offline") << kProfile << QString() << true << 200
                                  << QByteArray("offline wanip:0.0.0.0<") << QByteArray("offline")
-                                 << QString();
+                                 << QStringLiteral("Rule ");
         QTest::newRow("no markers") << kProfile << QString() << true << 200
                                     << QByteArray("<html>Login</html>") << QByteArray("unknown")
                                     << QStringLiteral("none of the definition");
@@ -145,10 +145,13 @@ private slots:
         QTest::newRow("page too large")
             << kProfile << QString() << false << 0 << QByteArray("the page is larger than 4 MB")
             << QByteArray("unreachable") << QStringLiteral("larger than 4 MB");
-        QTest::newRow("profile without [Trellgate]")
+        // The fixed default entry removes [Trellgate]: the monitor then
+        // reads the maker's own router with its built-in definition.
+        QTest::newRow("profile without [Trellgate]: the built-in definition")
             << QByteArray("[Monitor]\r\nInterval=1\r\n") << QString() << true << 200
-            << QByteArray("online wanip:203.0.113.4<") << QByteArray("no-definition")
-            << QStringLiteral("[Trellgate]");
+            << QByteArray("<tr><td class=lbl>Line</td><td class=val>online</td></tr>\r\n"
+                          "<tr><td class=lbl>WAN IP</td><td class=val>203.0.113.4</td></tr>")
+            << QByteArray("online") << QStringLiteral("Rule 2");
         QTest::newRow("no LanIP") << kProfile << QStringLiteral("") << true << 200 << QByteArray()
                                   << QByteArray("unreachable") << QStringLiteral("LanIP");
         QTest::newRow("garbage LanIP")
@@ -160,7 +163,7 @@ private slots:
         QTest::newRow("bad settings keep their defaults")
             << kProfile + "Interval=soon\r\nHookTimeLimit=-3\r\n"
             << QString() << true << 200 << QByteArray("online wanip:203.0.113.4<") << QByteArray("online")
-            << QString();
+            << QStringLiteral("Rule 2");
     }
 
     void answers()

@@ -1,7 +1,8 @@
 // tgwatch: the Trellgate-Monitor for Linux. With no argument it is the
 // monitor with a tray icon and status window; `tgwatch watch` watches the
 // router with the active definition (monitor_engine.h); `tgwatch status`
-// tells the line's state once. Asked for "unconnected" or "connected", as
+// tells the line's state once; `tgwatch explain FILE` says why the active
+// definition reads a saved page as it does. Asked for "unconnected" or "connected", as
 // the definition wizard asks, it fetches the router's status page as the
 // registry and the monitor profile describe it and writes it as that capture
 // file into the Windows directory.
@@ -12,6 +13,7 @@
 // commands: see monitor_command.h.
 
 #include "capture_file.h"
+#include "explain_command.h"
 #include "monitor_command.h"
 #include "lan_address.h"
 #include "status_fetch.h"
@@ -89,6 +91,8 @@ int main(int argc, char **argv)
         std::puts("tgwatch " KORVELIN_VERSION_STRING);
         return 0;
     }
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("explain"))
+        return tgwatch::runExplain(arguments.mid(1));
     if (!arguments.isEmpty() && tgwatch::isMonitorCommand(arguments.first()))
         return tgwatch::runMonitorCommand(arguments);
 
@@ -101,6 +105,7 @@ int main(int argc, char **argv)
     if (captureName.isEmpty()) {
         std::fputs(kCaptureUsage, stderr);
         std::fputs(tgwatch::monitorUsage(), stderr);
+        std::fputs(tgwatch::explainUsage(), stderr);
         return 2;
     }
 
