@@ -9,10 +9,20 @@
 
 namespace korvelin::monitor {
 
+namespace {
+
+const QByteArray kStoppedWord = QByteArrayLiteral("monitor-stopped");
+const QByteArray kStartedWord = QByteArrayLiteral("monitor-started");
+
+} // namespace
+
 QByteArray historyLine(const HistoryEntry &entry)
 {
-    return entry.time.toUTC().toString(Qt::ISODate).toLatin1() + '\t' + stateWord(entry.state) + '\t'
-        + (entry.address.isEmpty() ? QByteArray("-") : entry.address) + '\n';
+    const QByteArray word = entry.kind == HistoryEntry::Kind::MonitorStopped ? kStoppedWord
+        : entry.kind == HistoryEntry::Kind::MonitorStarted                   ? kStartedWord
+                                                                             : stateWord(entry.state);
+    const QByteArray address = entry.isChange() && !entry.address.isEmpty() ? entry.address : QByteArray("-");
+    return entry.time.toUTC().toString(Qt::ISODate).toLatin1() + '\t' + word + '\t' + address + '\n';
 }
 
 std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
@@ -26,8 +36,15 @@ std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
         return std::nullopt;
     HistoryEntry entry;
     entry.time = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
+    if (!entry.time.isValid() || fields[2].isEmpty())
+        return std::nullopt;
+    if (fields[1] == kStoppedWord || fields[1] == kStartedWord) {
+        entry.kind = fields[1] == kStoppedWord ? HistoryEntry::Kind::MonitorStopped
+                                               : HistoryEntry::Kind::MonitorStarted;
+        return entry;
+    }
     const std::optional<LineState> state = stateFromWord(fields[1]);
-    if (!entry.time.isValid() || !state || fields[2].isEmpty())
+    if (!state)
         return std::nullopt;
     entry.state = *state;
     entry.address = fields[2] == "-" ? QByteArray() : fields[2];

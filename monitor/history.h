@@ -23,12 +23,26 @@
 // A line is: time (UTC, ISO 8601), TAB, state word (line_state.h), TAB,
 // address ("-" when there is none), LF. Example:
 //   2026-12-16T18:40:07Z	online	203.0.113.9
+// The monitor also notes when it stopped and started watching, with the
+// words "monitor-stopped" and "monitor-started" where the state stands and
+// "-" as the address; between the two nobody watched the line (the
+// monitor was not running, the machine was off or asleep):
+//   2026-12-16T22:10:00Z	monitor-stopped	-
+//   2026-12-17T07:45:12Z	monitor-started	-
 namespace korvelin::monitor {
 
 struct HistoryEntry {
+    enum class Kind {
+        Change,         // the line's state or address
+        MonitorStopped, // nobody watched from here on...
+        MonitorStarted, // ...until here
+    };
     QDateTime time;
     LineState state = LineState::Unknown;
     QByteArray address;
+    Kind kind = Kind::Change;
+
+    bool isChange() const { return kind == Kind::Change; }
 };
 
 QByteArray historyLine(const HistoryEntry &entry);

@@ -6,6 +6,7 @@
 #include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_files.h"
+#include "monitor/page_evaluation.h"
 #include "monitor/router_command.h"
 #include "monitor/status_file.h"
 #include "platform/ansi.h"
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvelin::monitor {
@@ -44,6 +46,19 @@ template <typename Work, typename Done> QThread *runOnWorker(QObject *receiver, 
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
+}
+
+bool hasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    // Where the address is not in the environment, the bus of the user's
+    // session manager is the socket "bus" in the runtime directory.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info {};
+    return !runtime.isEmpty()
+        && ::stat(QFile::encodeName(runtime + QStringLiteral("/bus")).constData(), &info) == 0
+        && S_ISSOCK(info.st_mode);
 }
 
 } // namespace
@@ -72,6 +87,12 @@ MonitorEngine::~MonitorEngine()
     // The hook and all it started end with the monitor.
     m_hooks->disconnect(this);
     m_hooks->endAll();
+    if (m_watching) {
+        HistoryEntry stopped;
+        stopped.time = QDateTime::currentDateTimeUtc();
+        stopped.kind = HistoryEntry::Kind::MonitorStopped;
+        appendHistory(m_options.historyPath, stopped);
+    }
     // Worker threads hold only what they were given (the transport by
     // shared pointer), and their results go to this object: wait for them.
     for (const QPointer<QThread> &thread : std::as_const(m_workers)) {
@@ -103,6 +124,8 @@ void MonitorEngine::start()
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
         connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     }
+    if (m_options.recordsChanges && !m_watching)
+        carryOnFromHistory();
     pollNow();
 }
 
@@ -113,6 +136,58 @@ void MonitorEngine::stop()
     delete m_watcher;
     m_watcher = nullptr;
     m_hooks->endAll();
+    if (m_watching) {
+        m_watching = false;
+        noteWatching(false, QDateTime::currentDateTimeUtc());
+    }
+}
+
+void MonitorEngine::carryOnFromHistory()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<HistoryEntry> entries = readHistory(m_options.historyPath, now.addDays(-400));
+    std::optional<HistoryEntry> lastChange;
+    bool stopNoted = false;
+    for (const HistoryEntry &entry : entries) {
+        if (entry.isChange()) {
+            lastChange = entry;
+            if (isPublicAddress(entry.address))
+                m_lastPublicAddress = entry.address;
+        }
+        stopNoted = entry.kind == HistoryEntry::Kind::MonitorStopped;
+    }
+    if (lastChange && lastChange->state != LineState::Unknown) {
+        m_status.state = lastChange->state;
+        m_status.address = lastChange->address;
+        m_status.since = lastChange->time;
+        m_carriedOn = true;
+    }
+    // The last monitor ended without noting it (killed, the machine off or
+    // asleep): it watched until its status file's last write.
+    if (!entries.isEmpty() && !stopNoted) {
+        QDateTime lastSeen = entries.constLast().time;
+        if (const std::optional<StatusFile> file = readStatusFile(m_options.statusPath)) {
+            const QDateTime written = file->written.isValid() ? file->written : file->status.checked;
+            if (written.isValid() && written > lastSeen && written <= now)
+                lastSeen = written;
+        }
+        noteWatching(false, lastSeen);
+    }
+    noteWatching(true, now);
+    m_watching = true;
+}
+
+void MonitorEngine::noteWatching(bool started, const QDateTime &time)
+{
+    HistoryEntry entry;
+    entry.time = time;
+    entry.kind = started ? HistoryEntry::Kind::MonitorStarted : HistoryEntry::Kind::MonitorStopped;
+    say(QStringLiteral("history"),
+        appendHistory(m_options.historyPath, entry)
+            ? QString()
+            : LangText(QStringLiteral("The history %1 could not be written."),
+                       QStringLiteral("Der Verlauf %1 konnte nicht geschrieben werden."))
+                  .arg(m_options.historyPath));
 }
 
 void MonitorEngine::pollNow()
@@ -182,10 +257,22 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
     const MonitorStatus previous = m_status;
     MonitorStatus status = result;
     status.checked = QDateTime::currentDateTimeUtc();
-    const bool change = !m_polled || !status.sameLine(previous);
+    // A poll long after the one before (the machine slept, the process was
+    // stopped) saw nothing of the time between: the history says so.
+    if (m_watching && previous.checked.isValid()
+        && previous.checked.msecsTo(status.checked) > unobservedAfterMs()) {
+        noteWatching(false, previous.checked);
+        noteWatching(true, status.checked);
+    }
+    const bool firstPoll = !m_polled;
+    const bool change = (firstPoll && !m_carriedOn) || !status.sameLine(previous);
     status.since = change ? status.checked : previous.since;
     m_status = status;
     m_polled = true;
+    if (!m_options.recordsChanges) {
+        emit polled(status);
+        return;
+    }
 
     if (m_takeUpPending) {
         m_takeUpPending = false;
@@ -201,7 +288,7 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
         record(status, previous);
         writeStatusFile();
         emit changed(status, previous);
-    } else if (previous.checked.msecsTo(status.checked) >= kStatusRefreshMs
+    } else if (firstPoll || previous.checked.msecsTo(status.checked) >= kStatusRefreshMs
                || QFileInfo(m_options.statusPath).lastModified().msecsTo(QDateTime::currentDateTime())
                    >= kStatusRefreshMs) {
         writeStatusFile();
@@ -234,7 +321,12 @@ void MonitorEngine::notify(const QString &title, const QString &body)
         m_options.notifier(title, body);
         return;
     }
-    static const QString program = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
+    // Without a session bus (a headless `watch`, a service without a
+    // desktop) a notification cannot reach anyone, and notify-send would only
+    // complain about the missing bus.
+    if (!hasSessionBus())
+        return;
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("notify-send"));
     if (program.isEmpty())
         return;
     // A child of the monitor's own (not detached: a detached program would
@@ -254,16 +346,24 @@ void MonitorEngine::notify(const QString &title, const QString &body)
 
 void MonitorEngine::runHook(const MonitorStatus &status, const MonitorStatus &previous)
 {
-    if (m_settings.hook.isEmpty())
+    if (m_settings.hook.isEmpty()) {
+        if (isPublicAddress(status.address))
+            m_lastPublicAddress = status.address;
         return;
+    }
     // Arguments after the user's own: new address, new state, previous
     // address, previous state; an address is "" where there is none.
+    // The previous address is the last public one the line had, also
+    // across offline periods and restarts; the previous state is the last
+    // one seen, or carried over from the history.
     QStringList command = m_settings.hook;
-    const QStringList added{QString::fromLatin1(status.address), QString::fromLatin1(stateWord(status.state)),
-                            QString::fromLatin1(previous.address),
-                            QString::fromLatin1(m_polled && previous.checked.isValid()
-                                                    ? stateWord(previous.state)
-                                                    : QByteArray("unknown"))};
+    const bool previousKnown = previous.checked.isValid() || m_carriedOn;
+    const QStringList added{
+        QString::fromLatin1(status.address), QString::fromLatin1(stateWord(status.state)),
+        QString::fromLatin1(m_lastPublicAddress),
+        QString::fromLatin1(previousKnown ? stateWord(previous.state) : QByteArray("unknown"))};
+    if (isPublicAddress(status.address))
+        m_lastPublicAddress = status.address;
     command << added;
     m_hooks->run(command, added.join(QLatin1Char(' ')), m_settings.hookTimeLimitSeconds);
 }
@@ -280,6 +380,18 @@ void MonitorEngine::say(const QString &kind, const QString &text)
         return;
     m_said.insert(kind, text);
     emit message(text);
+}
+
+qint64 MonitorEngine::unobservedAfterMs() const
+{
+    if (m_options.unobservedAfterMs > 0)
+        return m_options.unobservedAfterMs;
+    // A poll ends at most an interval and a time limit after the one
+    // before; three intervals, and never less than that and ten seconds:
+    // a slow router is no gap in watching.
+    return std::max<qint64>(3LL * m_settings.intervalSeconds,
+                            m_settings.intervalSeconds + m_settings.timeLimitSeconds + 10)
+        * 1000;
 }
 
 StatusPromise MonitorEngine::statusPromise() const

@@ -46,14 +46,27 @@ public:
         QString hookLogPath;
         QString statusPath;
         LocalAddresses localAddresses = &systemLocalAddresses;
+        // False for a one-shot run beside the monitor (`tgwatch connect`):
+        // it polls and runs commands, but writes nothing the monitor owns
+        // (history, status file, the taken-up mark) and runs no hook and
+        // sends no notification.
+        bool recordsChanges = true;
+        // How long between two polls counts as time nobody watched (the
+        // machine slept); 0: from the interval and time limit (tests set it).
+        qint64 unobservedAfterMs = 0;
     };
 
     explicit MonitorEngine(Options options, QObject *parent = nullptr);
     ~MonitorEngine() override;
 
     // Polls at once, then every "Interval" seconds; also soon after the
-    // monitor profile changes.
+    // monitor profile changes. Carries on from the history: the line's last
+    // state and address there, and since when, are where this monitor
+    // starts, so a start that finds them unchanged is no change. The
+    // history notes the start, and where the last monitor did not note its
+    // stop (killed, the machine off), that stop at its last status.
     void start();
+    // Stops polling and notes the stop in the history.
     void stop();
     // A poll now, unless one is running.
     void pollNow();
@@ -75,7 +88,8 @@ public:
 signals:
     // After every poll, changed or not.
     void polled(const korvelin::monitor::MonitorStatus &status);
-    // State or address changed (the first poll counts as a change).
+    // State or address changed (the first poll counts as a change unless
+    // it finds the state and address the history ends with).
     void changed(const korvelin::monitor::MonitorStatus &status,
                  const korvelin::monitor::MonitorStatus &previous);
     // "Version" was "NewSelection"; the definition now in the profile is used.
@@ -87,6 +101,9 @@ signals:
 private:
     void poll();
     void finishPoll(const MonitorStatus &status);
+    void carryOnFromHistory();
+    void noteWatching(bool started, const QDateTime &time);
+    qint64 unobservedAfterMs() const;
     void record(const MonitorStatus &status, const MonitorStatus &previous);
     void runHook(const MonitorStatus &status, const MonitorStatus &previous);
     // Emits `text` unless it is what was last said of this kind; an empty
@@ -101,6 +118,12 @@ private:
     MonitorStatus m_status;
     std::optional<RouterDefinition> m_definition;
     bool m_polled = false;
+    // The state the history ended with when this monitor started.
+    bool m_carriedOn = false;
+    bool m_watching = false;
+    // The last public address the line had, for the hook: a dynamic-DNS
+    // hook compares the new address with the one it published last.
+    QByteArray m_lastPublicAddress;
     bool m_polling = false;
     bool m_commandRunning = false;
     bool m_takeUpPending = false;

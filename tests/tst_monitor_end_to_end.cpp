@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QProcess>
+
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -187,8 +189,12 @@ private slots:
         const QString historyFile = dir.filePath(QStringLiteral("state/tgwatch/history.log"));
         const QByteArray history = TestEnvironment::readFile(historyFile);
         QVERIFY(history.endsWith('\n'));
-        const QList<HistoryEntry> entries =
-            readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1));
+        QList<HistoryEntry> entries;
+        for (const HistoryEntry &entry :
+             readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1))) {
+            if (entry.isChange())
+                entries.append(entry);
+        }
         QCOMPARE(entries.size(), changes.size());
         for (qsizetype i = 0; i < changes.size(); ++i) {
             const QList<QByteArray> words = changes[i].split(' ');
@@ -199,15 +205,106 @@ private slots:
         for (const QByteArray &written : {out, err, history, TestEnvironment::readFile(hookOut)})
             QVERIFY(!written.contains(kPassword));
 
-        // Its lock went with it: a new monitor starts.
+        // Its lock went with it: a new monitor starts. It carries on from
+        // the history: the line is as it was, so there is no change to
+        // report, and the history notes the time nobody watched.
         QProcess again;
         again.setProcessEnvironment(environment);
         again.start(tgwatchPath(), {QStringLiteral("watch")});
         QVERIFY(again.waitForStarted());
-        QVERIFY(again.waitForReadyRead(5000));
-        QVERIFY(again.readAllStandardOutput().contains(" online 198.51.100.20"));
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnvironment::readFile(dir.filePath(QStringLiteral("tgwatch/status")))
+                                     .contains("pid=" + QByteArray::number(again.processId())),
+                                 10000);
+        QTest::qWait(1500);
+        QCOMPARE(again.readAllStandardOutput(), QByteArray());
+        const QList<HistoryEntry> after =
+            readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1));
+        QCOMPARE(after.constLast().kind, HistoryEntry::Kind::MonitorStarted);
+        QCOMPARE(after.at(after.size() - 2).kind, HistoryEntry::Kind::MonitorStopped);
+        QCOMPARE(
+            std::count_if(after.cbegin(), after.cend(), [](const HistoryEntry &e) { return e.isChange(); }),
+            changes.size());
         again.terminate();
         QVERIFY(again.waitForFinished(5000));
+        QCOMPARE(readHistory(historyFile, QDateTime::currentDateTimeUtc().addDays(-1)).constLast().kind,
+                 HistoryEntry::Kind::MonitorStopped);
+    }
+
+    // `tgwatch connect` beside a running monitor runs the command and
+    // records nothing itself: no history line, no hook run, no status of
+    // its own; it asks the monitor to poll at once instead.
+    void connectBesideARunningMonitorRecordsNothing()
+    {
+        TestEnvironment env;
+        QTemporaryDir dir;
+        LocalHttpServer server;
+        QMutex mutex;
+        QList<QByteArray> targets;
+        server.setHandler([&](const LocalHttpServer::Request &request) {
+            QMutexLocker lock(&mutex);
+            targets.append(request.target);
+            return LocalHttpServer::answer(200, "OK", testing::wholeStatusPage(true, "203.0.113.44"));
+        });
+        const QString hookOut = dir.filePath(QStringLiteral("hook.out"));
+        const QString hook = dir.filePath(QStringLiteral("hook.sh"));
+        TestEnvironment::writeFile(hook, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(hookOut) + "'\n");
+        QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A long interval: a poll soon after the command is the one it asked for.
+        TestEnvironment::writeFile(env.windowsFile(QStringLiteral("Tgwatch.ini")),
+                                   testing::kStatusPageDefinition + "xDSLConnect=cgi-bin/dial?connect\r\n"
+                                       + "[Monitor]\r\nInterval=600\r\nNotify=0\r\nHook=\""
+                                       + QFile::encodeName(hook) + "\"\r\n");
+        TrellgateKey::writeString(kLanIpValue,
+                                  QStringLiteral("admin:") + QString::fromLatin1(kPassword) + QLatin1Char('@')
+                                      + server.hostAndPort(),
+                                  true);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        for (const char *name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+            environment.remove(QString::fromLatin1(name));
+
+        QProcess monitor;
+        monitor.setProcessEnvironment(environment);
+        monitor.start(tgwatchPath(), {QStringLiteral("watch")});
+        QVERIFY(monitor.waitForStarted());
+        QVERIFY(monitor.waitForReadyRead(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(hookOut).count('\n'), 1, 10000);
+        const QString historyFile = dir.filePath(QStringLiteral("state/tgwatch/history.log"));
+        const QString statusFile = dir.filePath(QStringLiteral("tgwatch/status"));
+        const QByteArray history = TestEnvironment::readFile(historyFile);
+        const QByteArray hookLog = TestEnvironment::readFile(hookOut);
+        const QByteArray status = TestEnvironment::readFile(statusFile);
+        const qsizetype requestsBefore = [&] {
+            QMutexLocker lock(&mutex);
+            return targets.size();
+        }();
+
+        QProcess connect;
+        connect.setProcessEnvironment(environment);
+        connect.start(tgwatchPath(), {QStringLiteral("connect")});
+        QVERIFY(connect.waitForFinished(20000));
+        QVERIFY2(connect.exitCode() == 0, connect.readAllStandardError().constData());
+
+        // The monitor polls at once: the status page is asked for again
+        // after the command (the command's own poll, then the monitor's).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QMutexLocker lock(&mutex);
+                const QList<QByteArray> since = targets.mid(requestsBefore);
+                const qsizetype command = since.indexOf("/cgi-bin/dial?connect");
+                return command >= 0 && since.mid(command + 1).count("/status.htm") >= 1;
+            }(),
+            5000);
+        QTest::qWait(500);
+        QCOMPARE(TestEnvironment::readFile(historyFile), history);
+        QCOMPARE(TestEnvironment::readFile(hookOut), hookLog);
+        QCOMPARE(TestEnvironment::readFile(statusFile), status);
+        QCOMPARE(monitor.state(), QProcess::Running);
+        monitor.terminate();
+        QVERIFY(monitor.waitForFinished(5000));
     }
 
     // A monitor that does not answer (stopped with SIGSTOP, or gone with

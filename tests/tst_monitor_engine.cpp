@@ -18,7 +18,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace korvelin;
 using namespace korvelin::monitor;
@@ -66,9 +73,11 @@ struct Fixture {
     std::shared_ptr<FakeRouter> router = std::make_shared<FakeRouter>();
     QStringList notifications;
     QStringList messages;
+    MonitorEngine::Options options;
     std::unique_ptr<MonitorEngine> engine;
 
-    explicit Fixture(const QByteArray &profile = kProfile, const QString &lanIp = {})
+    explicit Fixture(const QByteArray &profile = kProfile, const QString &lanIp = {},
+                     bool desktopNotifier = false)
     {
         TestEnvironment::writeFile(env.windowsFile(QStringLiteral("Tgwatch.ini")), profile);
         TrellgateKey::writeString(kLanIpValue,
@@ -76,17 +85,40 @@ struct Fixture {
                                           + QStringLiteral("@127.0.0.1")
                                                  : lanIp,
                                   true);
-        MonitorEngine::Options options;
         options.transport = router;
-        options.notifier = [this](const QString &title, const QString &body) {
-            notifications.append(title + QLatin1Char('|') + body);
-        };
+        if (!desktopNotifier) {
+            options.notifier = [this](const QString &title, const QString &body) {
+                notifications.append(title + QLatin1Char('|') + body);
+            };
+        }
         options.historyPath = dir.filePath(QStringLiteral("history.log"));
         options.hookLogPath = dir.filePath(QStringLiteral("hook.log"));
         options.statusPath = dir.filePath(QStringLiteral("status"));
+        restart();
+    }
+
+    // A new monitor on the same files (the old one ends first).
+    void restart()
+    {
+        engine.reset();
         engine = std::make_unique<MonitorEngine>(options);
         QObject::connect(engine.get(), &MonitorEngine::message, engine.get(),
                          [this](const QString &text) { messages.append(text); });
+    }
+
+    // Starts the monitor as the programs do, and waits for its first poll.
+    MonitorStatus startAndPoll()
+    {
+        QSignalSpy polled(engine.get(), &MonitorEngine::polled);
+        engine->start();
+        if (polled.isEmpty() && !polled.wait(10000))
+            qFatal("no poll");
+        return engine->status();
+    }
+
+    QList<HistoryEntry> history() const
+    {
+        return readHistory(dir.filePath(QStringLiteral("history.log")), QDateTime::fromSecsSinceEpoch(0));
     }
 
     MonitorStatus pollOnce()
@@ -254,6 +286,180 @@ private slots:
         QVERIFY(written);
         QCOMPARE(written->state, LineState::RouterUnreachable);
         qunsetenv("OUT");
+    }
+
+    // A notification goes to the desktop only where there is a session bus;
+    // without one (a headless watch) notify-send is not even started, and
+    // what it prints never reaches the monitor's own output.
+    void notificationsNeedASessionBus_data()
+    {
+        QTest::addColumn<QByteArray>("busAddress");
+        QTest::addColumn<bool>("busSocket");
+        QTest::addColumn<int>("notified");
+        QTest::newRow("no bus") << QByteArray() << false << 0;
+        QTest::newRow("bus address in the environment")
+            << QByteArray("unix:path=/nonexistent/bus") << false << 1;
+        QTest::newRow("bus socket in the runtime directory") << QByteArray() << true << 1;
+    }
+
+    void notificationsNeedASessionBus()
+    {
+        QFETCH(QByteArray, busAddress);
+        QFETCH(bool, busSocket);
+        QFETCH(int, notified);
+        QTemporaryDir bin;
+        const QString log = bin.filePath(QStringLiteral("notified"));
+        TestEnvironment::writeFile(bin.filePath(QStringLiteral("notify-send")),
+                                   "#!/bin/sh\necho notified >> \"" + QFile::encodeName(log)
+                                       + "\"\necho 'GDBus.Error: Cannot autolaunch D-Bus without X11' >&2\n");
+        QFile::setPermissions(bin.filePath(QStringLiteral("notify-send")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QTemporaryDir runtime;
+        // A socket where the user's bus would be; nobody needs to answer.
+        const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto closeBus = qScopeGuard([bus] { ::close(bus); });
+        if (busSocket) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(runtime.filePath(QStringLiteral("bus")));
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(bus, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        }
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+            qputenv("XDG_RUNTIME_DIR", runtimeDir);
+        });
+
+        Fixture f(kProfile, {}, true);
+        f.router->set(FakeRouter::page("online PPPoE wanip:203.0.113.4<"));
+        f.pollOnce();
+        if (notified)
+            QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(log).count('\n'), notified, 10000);
+        else
+            QTest::qWait(300);
+        QCOMPARE(TestEnvironment::readFile(log).count('\n'), notified);
+        QVERIFY2(!f.messages.join(QLatin1Char('\n')).contains(QLatin1String("D-Bus")),
+                 qPrintable(f.messages.join(QLatin1Char('\n'))));
+    }
+
+    // A restart that finds the line as the history left it is no change:
+    // no history line, no hook, no notification, and "since" stays; the
+    // history notes when the monitor stopped and started.
+    void restartWithUnchangedStateIsNoChange()
+    {
+        QTemporaryDir hookDir;
+        const QString out = hookDir.filePath(QStringLiteral("args"));
+        const QString script = hookDir.filePath(QStringLiteral("hook.sh"));
+        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("OUT", QFile::encodeName(out));
+        const auto unset = qScopeGuard([] { qunsetenv("OUT"); });
+        Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\"\r\n");
+        f.router->set(FakeRouter::page("online PPPoE wanip:203.0.113.4<"));
+        const QDateTime since = f.startAndPoll().since;
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(out).count('\n'), 1, 10000);
+
+        f.restart();
+        QSignalSpy changed(f.engine.get(), &MonitorEngine::changed);
+        const MonitorStatus carried = f.startAndPoll();
+        QCOMPARE(carried.state, LineState::Online);
+        QCOMPARE(carried.since.toSecsSinceEpoch(), since.toSecsSinceEpoch());
+        QCOMPARE(changed.size(), 0);
+        QTest::qWait(300);
+        QCOMPARE(TestEnvironment::readFile(out).count('\n'), 1);
+        QCOMPARE(f.notifications.size(), 1);
+        QCOMPARE(readStatus(f.dir.filePath(QStringLiteral("status")))->since.toSecsSinceEpoch(),
+                 since.toSecsSinceEpoch());
+
+        using Kind = HistoryEntry::Kind;
+        QList<Kind> kinds;
+        for (const HistoryEntry &entry : f.history())
+            kinds.append(entry.kind);
+        QCOMPARE(
+            kinds,
+            (QList<Kind>{Kind::MonitorStarted, Kind::Change, Kind::MonitorStopped, Kind::MonitorStarted}));
+
+        // A change after the restart names the state carried over as the
+        // previous one, not "unknown".
+        f.router->set(FakeRouter::page("offline wanip:0.0.0.0<"));
+        f.pollOnce();
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(out).count('\n'), 2, 10000);
+        QCOMPARE(TestEnvironment::readFile(out).split('\n').at(1),
+                 QByteArray("|offline|203.0.113.4|online|"));
+    }
+
+    // A monitor that was killed noted no stop: the next one notes it at the
+    // last moment the status file shows it watching.
+    void killedMonitorsStopIsNotedAtItsLastStatus()
+    {
+        Fixture f;
+        f.router->set(FakeRouter::page("online PPPoE wanip:203.0.113.4<"));
+        f.startAndPoll();
+        const QString historyFile = f.dir.filePath(QStringLiteral("history.log"));
+        // Killed: its history ends without a stop.
+        const QByteArray lines = TestEnvironment::readFile(historyFile);
+        const QDateTime lastStatus = readStatusFile(f.dir.filePath(QStringLiteral("status")))->written;
+        f.restart();
+        TestEnvironment::writeFile(historyFile, lines);
+        f.startAndPoll();
+        const QList<HistoryEntry> history = f.history();
+        QCOMPARE(history.size(), 4);
+        QCOMPARE(history[2].kind, HistoryEntry::Kind::MonitorStopped);
+        QCOMPARE(history[2].time.toSecsSinceEpoch(), lastStatus.toSecsSinceEpoch());
+        QCOMPARE(history[3].kind, HistoryEntry::Kind::MonitorStarted);
+    }
+
+    // A poll long after the one before (the machine slept) notes the time
+    // between as not watched.
+    void longGapBetweenPollsIsNotedAsNotWatched()
+    {
+        Fixture f;
+        f.options.unobservedAfterMs = 200;
+        f.restart();
+        f.router->set(FakeRouter::page("online PPPoE wanip:203.0.113.4<"));
+        f.startAndPoll();
+        QTest::qWait(400);
+        f.pollOnce();
+        using Kind = HistoryEntry::Kind;
+        QList<Kind> kinds;
+        for (const HistoryEntry &entry : f.history())
+            kinds.append(entry.kind);
+        QCOMPARE(
+            kinds,
+            (QList<Kind>{Kind::MonitorStarted, Kind::Change, Kind::MonitorStopped, Kind::MonitorStarted}));
+    }
+
+    // The hook's previous address is the last public address the line had,
+    // also after an offline period: a dynamic-DNS hook compares with it.
+    void hooksPreviousAddressIsTheLastPublicOne()
+    {
+        QTemporaryDir hookDir;
+        const QString out = hookDir.filePath(QStringLiteral("args"));
+        const QString script = hookDir.filePath(QStringLiteral("hook.sh"));
+        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("OUT", QFile::encodeName(out));
+        const auto unset = qScopeGuard([] { qunsetenv("OUT"); });
+        Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\"\r\n");
+        for (const QByteArray &page :
+             {QByteArray("online PPPoE wanip:84.150.12.7<"), QByteArray("offline wanip:0.0.0.0<"),
+              QByteArray("online PPPoE wanip:100.64.3.9<"), QByteArray("online PPPoE wanip:84.150.40.2<")}) {
+            f.router->set(FakeRouter::page(page));
+            f.pollOnce();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(out).count('\n'), 4, 10000);
+        QCOMPARE(TestEnvironment::readFile(out),
+                 QByteArray("84.150.12.7|online||unknown|\n"
+                            "|offline|84.150.12.7|online|\n"
+                            "100.64.3.9|online|84.150.12.7|offline|\n"
+                            "84.150.40.2|online|84.150.12.7|online|\n"));
     }
 
     void hangingOrMissingHookDoesNotStopTheMonitor_data()

@@ -456,8 +456,8 @@ private slots:
         TestEnvironment env;
         const Run help = runTgwatch(env, {QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
-        for (const char *mode :
-             {"unconnected|connected", "tgwatch watch", "tgwatch status", "connect|disconnect"})
+        for (const char *mode : {"unconnected|connected", "tgwatch watch", "tgwatch status",
+                                 "tgwatch explain", "connect|disconnect"})
             QVERIFY2(help.out.contains(mode), help.out.constData());
         QCOMPARE(help.err, QByteArray());
 

@@ -1,5 +1,7 @@
 #include "monitor/gui/monitor_app.h"
 
+#include "monitor/poll_request.h"
+
 #include "lang/lang.h"
 #include "monitor/autostart.h"
 #include "monitor/gui/line_look.h"
@@ -83,6 +85,7 @@ MonitorApp::~MonitorApp()
 
 void MonitorApp::start()
 {
+    pollWhenAsked(m_engine);
     m_engine->start();
     m_minute->start();
     reloadHistory();

@@ -9,6 +9,7 @@
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
 #include "monitor/monitor_files.h"
+#include "monitor/poll_request.h"
 #include "monitor/status_file.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -90,6 +91,7 @@ int watch()
     QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine,
                      []() { printLine(stderr, QStringLiteral("tgwatch: new router selection taken up")); });
     quitOnSignals();
+    pollWhenAsked(&engine);
     engine.start();
     return QCoreApplication::exec();
 }
@@ -168,9 +170,14 @@ int status(bool json)
     return exitCodeFor(s.state);
 }
 
+// A one-shot beside the monitor: it records nothing (no history line, hook,
+// notification or status of its own); a running monitor is asked to poll at
+// once and records the change the command brings.
 int command(bool connectLine)
 {
-    MonitorEngine engine(engineOptions());
+    MonitorEngine::Options options = engineOptions();
+    options.recordsChanges = false;
+    MonitorEngine engine(options);
     int result = 1;
     bool asked = false;
     QObject::connect(&engine, &MonitorEngine::polled, &engine, [&](const MonitorStatus &) {
@@ -191,6 +198,10 @@ int command(bool connectLine)
                      [&](bool, bool succeeded, const QString &text) {
                          printLine(succeeded ? stdout : stderr, text);
                          result = succeeded ? 0 : 1;
+                         if (InstanceLock::isHeld(lockPath())) {
+                             if (const std::optional<StatusFile> file = readStatusFile(statusPath()))
+                                 askMonitorToPoll(file->pid);
+                         }
                          QCoreApplication::exit(result);
                      });
     engine.pollNow();
@@ -211,6 +222,7 @@ const char *monitorUsage()
     return "       tgwatch                      the monitor with tray icon and status window\n"
            "       tgwatch watch                the monitor without a window\n"
            "       tgwatch status [--json]      the line's state once\n"
+           "       tgwatch explain FILE         why the active definition reads a saved page as it does\n"
            "       tgwatch connect|disconnect   the router definition's command\n"
            "       tgwatch --version            the monitor's version\n";
 }
