@@ -1,8 +1,12 @@
 #include "monitor/hook_runner.h"
 
+#include "lang/lang.h"
+#include "platform/file_error_reason.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -143,7 +147,8 @@ void HookRunner::run(const QStringList &command, const QString &label, int timeL
     if (m_queue.size() >= kMaxQueued) {
         m_queue.removeFirst();
         emit message(QStringLiteral("hook-queue"),
-                     QStringLiteral("hook: too many changes waiting; the oldest is left out"));
+                     LangText(QStringLiteral("hook: too many changes waiting; the oldest is left out"),
+                              QStringLiteral("Hook: zu viele Änderungen warten; die älteste entfällt")));
     }
     m_queue.append({command, label, timeLimitSeconds});
     startNext();
@@ -202,11 +207,19 @@ void HookRunner::startNext()
                 readOutput();
                 QString outcome;
                 if (m_timedOut)
-                    outcome = QStringLiteral("hook %1: killed after %2 s").arg(program).arg(seconds);
+                    outcome = LangText(QStringLiteral("hook %1: killed after %2 s"),
+                                       QStringLiteral("Hook %1: nach %2 s beendet"))
+                                  .arg(program)
+                                  .arg(seconds);
                 else if (exitStatus != QProcess::NormalExit)
-                    outcome = QStringLiteral("hook %1: crashed").arg(program);
+                    outcome =
+                        LangText(QStringLiteral("hook %1: crashed"), QStringLiteral("Hook %1: abgestürzt"))
+                            .arg(program);
                 else if (exitCode != 0)
-                    outcome = QStringLiteral("hook %1: exit code %2").arg(program).arg(exitCode);
+                    outcome = LangText(QStringLiteral("hook %1: exit code %2"),
+                                       QStringLiteral("Hook %1: Exit-Code %2"))
+                                  .arg(program)
+                                  .arg(exitCode);
                 QProcess *process = m_process;
                 finishRun(outcome);
                 process->deleteLater();
@@ -216,8 +229,15 @@ void HookRunner::startNext()
         if (error != QProcess::FailedToStart)
             return;
         QProcess *process = m_process;
-        const QString outcome =
-            QStringLiteral("hook %1: cannot be started (%2)").arg(program, process->errorString());
+        // Qt's own text is English only: the reason from the file itself.
+        const QFileInfo file(program);
+        const FileErrorReason reason = fileErrorReason(!file.exists()             ? ENOENT
+                                                           : file.isDir()         ? EISDIR
+                                                           : !file.isExecutable() ? EACCES
+                                                                                  : ENOEXEC);
+        const QString outcome = LangText(QStringLiteral("hook %1: cannot be started (%2)"),
+                                         QStringLiteral("Hook %1: kann nicht gestartet werden (%2)"))
+                                    .arg(program, LangText(reason.english, reason.german));
         finishRun(outcome);
         process->deleteLater();
         startNext();

@@ -1,6 +1,7 @@
 #include "monitor/monitor_engine.h"
 
 #include "lang/lang.h"
+#include "monitor/fetch_failure_text.h"
 #include "monitor/history.h"
 #include "monitor/hook_runner.h"
 #include "monitor/lan_ip.h"
@@ -411,7 +412,9 @@ void MonitorEngine::writeStatusFile()
     say(QStringLiteral("status"),
         writeStatus(m_options.statusPath, m_status, statusPromise())
             ? QString()
-            : QStringLiteral("the status file %1 could not be written").arg(m_options.statusPath));
+            : LangText(QStringLiteral("The status file %1 could not be written."),
+                       QStringLiteral("Die Statusdatei %1 konnte nicht geschrieben werden."))
+                  .arg(m_options.statusPath));
 }
 
 bool MonitorEngine::hasCommand(bool connect) const
@@ -446,7 +449,7 @@ void MonitorEngine::runCommand(bool connect)
     }
     m_commandRunning = true;
     const std::shared_ptr<RouterTransport> transport = m_options.transport;
-    auto outcome = std::make_shared<std::pair<bool, QByteArray>>();
+    auto outcome = std::make_shared<std::pair<bool, QString>>();
     const int timeLimitMs = m_settings.timeLimitSeconds * 1000;
     const int telnetPort = m_settings.telnetPort;
     m_workers.removeAll(nullptr);
@@ -461,7 +464,7 @@ void MonitorEngine::runCommand(bool connect)
                     telnetKeystrokes(command.target, toAnsi(access.password.value_or(QString())));
                 request.timeLimitMs = std::max(timeLimitMs, 15000);
                 const TelnetResult result = transport->telnet(request);
-                *outcome = {result.succeeded, result.reason};
+                *outcome = {result.succeeded, fromAnsi(result.reason)};
                 return;
             }
             FetchRequest request;
@@ -477,7 +480,7 @@ void MonitorEngine::runCommand(bool connect)
                 request.password = access.password.value_or(QString());
             }
             const FetchResult result = transport->fetch(request);
-            *outcome = {result.succeeded, result.succeeded ? QByteArray() : result.reason};
+            *outcome = {result.succeeded, result.succeeded ? QString() : fetchFailureText(result)};
         },
         [this, connect, outcome]() {
             m_commandRunning = false;
@@ -486,7 +489,7 @@ void MonitorEngine::runCommand(bool connect)
                            QStringLiteral("Der Befehl wurde an den Router gesendet."))
                 : LangText(QStringLiteral("The command failed: %1"),
                            QStringLiteral("Der Befehl ist fehlgeschlagen: %1"))
-                      .arg(fromAnsi(outcome->second));
+                      .arg(outcome->second);
             emit commandFinished(connect, outcome->first, text);
             pollNow();
         }));

@@ -1,5 +1,7 @@
 #include "monitor/monitor_poll.h"
 
+#include "monitor/fetch_failure_text.h"
+
 #include "lang/lang.h"
 #include "monitor/decision_reason.h"
 #include "monitor/lan_ip.h"
@@ -189,9 +191,9 @@ MonitorStatus judgeFetch(const RouterDefinition &definition, const FetchResult &
                               QStringLiteral("Der Router hat die Zugangsdaten abgelehnt (%1)."))
                          .arg(fromAnsi(fetch.reason));
         else
-            reason = LangText(QStringLiteral("No status page from the router: %1"),
-                              QStringLiteral("Keine Statusseite vom Router: %1"))
-                         .arg(fromAnsi(fetch.reason));
+            reason = LangText(QStringLiteral("No status page from the router: %1."),
+                              QStringLiteral("Keine Statusseite vom Router: %1."))
+                         .arg(fetchFailureText(fetch));
         return decided(LineState::RouterUnreachable, reason, definition.brand);
     }
     const PageEvaluation evaluation = evaluatePage(fetch.page, definition, definition.routerHost);

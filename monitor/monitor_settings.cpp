@@ -1,5 +1,7 @@
 #include "monitor/monitor_settings.h"
 
+#include "lang/lang.h"
+
 #include "platform/ansi.h"
 #include "platform/ini_document.h"
 
@@ -18,7 +20,8 @@ int number(const IniDocument &profile, const char *key, int fallback, int low, i
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < low || value > high) {
-        problems->append(QStringLiteral("%1=%2 is not a number from %3 to %4; using %5")
+        problems->append(LangText(QStringLiteral("%1=%2 is not a number from %3 to %4; using %5"),
+                                  QStringLiteral("%1=%2 ist keine Zahl von %3 bis %4; %5 wird verwendet"))
                              .arg(QLatin1String(key), fromAnsi(text))
                              .arg(low)
                              .arg(high)

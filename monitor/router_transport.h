@@ -18,14 +18,34 @@ struct FetchRequest {
     qsizetype maxBytes = 4 * 1024 * 1024;
 };
 
+// What kept the page away, so that the monitor says it in the user's
+// language (fetch_failure_text.h) rather than in the transfer library's.
+enum class FetchFailure {
+    None,
+    Refused,        // nothing listens at the router's address and port
+    Unreachable,    // no route to the router
+    TimedOut,       // no answer within the time limit
+    NameNotFound,   // the router's name was not found
+    NoAnswer,       // the connection closed without an answer
+    TooLarge,       // the page is larger than the limit
+    HeaderTooLarge, // a header line of more than 100 KB
+    HeaderCut,      // the answer ended inside its header
+    HttpStatus,     // the router answered with an error status
+    BadAddress,     // the router address cannot be fetched as it is
+    Other,          // anything else: `transferError` tells which
+};
+
 struct FetchResult {
     bool succeeded = false;
     int status = 0; // the HTTP status, 0 without an answer
     QByteArray page;
     // Why there is no page ("Connection refused", "HTTP/1.1 401
-    // Unauthorized", "the page is larger than 4 MB"); never holds the
-    // password.
+    // Unauthorized", "the page is larger than 4 MB"), in the transfer's own
+    // words; never holds the password.
     QByteArray reason;
+    FetchFailure failure = FetchFailure::Other;
+    int transferError = 0;  // the transfer library's code, for Other
+    qsizetype maxBytes = 0; // the limit, for TooLarge
 };
 
 struct TelnetRequest {

@@ -10,11 +10,8 @@
 #include "app/activation.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
-<<<<<<< HEAD
 #include "lang/lang.h"
-=======
 #include "monitor/history.h"
->>>>>>> monitor-bounds
 #include "monitor/monitor_contract.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -75,11 +72,15 @@ private slots:
         QTest::addColumn<bool>("twoPages"); // the new file needs a second page
         QTest::addColumn<int>("freePages");
 
-        const QStringList writers{
-            QStringLiteral("INI service, one value"), QStringLiteral("INI service, activation"),
-            QStringLiteral("registry store"),         QStringLiteral("registry store, activation flag"),
-            QStringLiteral("capture file"),           QStringLiteral("catalogue provisioning"),
-            QStringLiteral("catalogue replacement"),  QStringLiteral("info document")};
+        const QStringList writers{QStringLiteral("INI service, one value"),
+                                  QStringLiteral("INI service, activation"),
+                                  QStringLiteral("registry store"),
+                                  QStringLiteral("registry store, activation flag"),
+                                  QStringLiteral("capture file"),
+                                  QStringLiteral("catalogue provisioning"),
+                                  QStringLiteral("catalogue replacement"),
+                                  QStringLiteral("info document"),
+                                  QStringLiteral("monitor history, rotation")};
         for (const QString &writer : writers) {
             for (const bool twoPages : {false, true}) {
                 // The catalogue and the info document are what they are.
@@ -207,7 +208,6 @@ private slots:
             isNew = [page](const QByteArray &bytes) {
                 return bytes.endsWith("\r\n" + page) && bytes.count("\r\n") == 4;
             };
-<<<<<<< HEAD
         } else if (writer == QLatin1String("catalogue replacement")) {
             // After a version change the user agrees to replace the
             // catalogue: where the default does not fit, the old one stays
@@ -228,7 +228,6 @@ private slots:
                 return shown.size() == 1 ? outcome : Outcome{false, {}};
             };
             isNew = [resource](const QByteArray &bytes) { return bytes == resource; };
-=======
         } else if (writer.startsWith(QLatin1String("monitor history"))) {
             // The next line takes the history past its size: the full file
             // becomes the previous one and the line starts a new file.
@@ -256,7 +255,6 @@ private slots:
                 return bytes == monitor::historyLine(added)
                     && TestEnvironment::readFile(monitor::previousHistoryPath(path)) == old;
             };
->>>>>>> monitor-bounds
         } else {
             const bool info = writer == QLatin1String("info document");
             path = info ? catalogue::infoPath() : catalogue::path();

@@ -22,6 +22,9 @@ korvelin::monitor::FetchResult CurlTransport::fetch(const korvelin::monitor::Fet
     result.status = int(fetched.status);
     result.page = fetched.page;
     result.reason = fetched.result.startsWith("failed: ") ? fetched.result.mid(8) : fetched.result;
+    result.failure = fetched.failure;
+    result.transferError = fetched.transferError;
+    result.maxBytes = request.maxBytes;
     return result;
 }
 

@@ -56,10 +56,18 @@ int exitCodeFor(LineState state)
     return 5;
 }
 
+// Text output gives local time with its offset ("2026-12-17T15:04:05+01:00"),
+// the JSON UTC ("...Z"): one time format everywhere.
+QString localTime(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 QString changeLine(const MonitorStatus &status)
 {
-    QString line = status.since.toUTC().toString(Qt::ISODate) + QLatin1Char(' ')
-        + QString::fromLatin1(stateWord(status.state)) + QLatin1Char(' ')
+    QString line = localTime(status.since) + QLatin1Char(' ') + QString::fromLatin1(stateWord(status.state))
+        + QLatin1Char(' ')
         + (status.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(status.address));
     if (!status.reason.isEmpty())
         line += QLatin1Char(' ') + status.reason;
@@ -88,8 +96,11 @@ int watch()
                      [](const MonitorStatus &status) { printLine(stdout, changeLine(status)); });
     QObject::connect(&engine, &MonitorEngine::message, &engine,
                      [](const QString &text) { printLine(stderr, QStringLiteral("tgwatch: ") + text); });
-    QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine,
-                     []() { printLine(stderr, QStringLiteral("tgwatch: new router selection taken up")); });
+    QObject::connect(&engine, &MonitorEngine::selectionTakenUp, &engine, []() {
+        printLine(stderr,
+                  LangText(QStringLiteral("tgwatch: new router selection taken up"),
+                           QStringLiteral("tgwatch: neue Routerauswahl übernommen")));
+    });
     quitOnSignals();
     pollWhenAsked(&engine);
     engine.start();
@@ -159,8 +170,7 @@ int status(bool json)
         QString line = QString::fromLatin1(stateWord(s.state)) + QLatin1Char(' ')
             + (s.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.address));
         if (current)
-            line += LangText(QStringLiteral(" since "), QStringLiteral(" seit "))
-                + s.since.toLocalTime().toString(Qt::ISODate);
+            line += LangText(QStringLiteral(" since "), QStringLiteral(" seit ")) + localTime(s.since);
         if (!s.reason.isEmpty())
             line += QStringLiteral(": ") + s.reason;
         printLine(stdout, line);

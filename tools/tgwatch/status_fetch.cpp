@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -75,12 +76,36 @@ QByteArray statusPageUrl(const QString &address, QByteArrayView statusSite)
     return url;
 }
 
-StatusFetch failure(QByteArray shownUrl, QByteArray reason)
+using korvelin::monitor::FetchFailure;
+
+StatusFetch failure(QByteArray shownUrl, QByteArray reason, FetchFailure kind = FetchFailure::Other,
+                    int transferError = 0)
 {
     StatusFetch fetch;
     fetch.shownUrl = std::move(shownUrl);
     fetch.result = "failed: " + reason;
+    fetch.failure = kind;
+    fetch.transferError = transferError;
     return fetch;
+}
+
+// The kind of a failed transfer, from libcurl's code and the system's.
+FetchFailure failureOf(CURLcode code, long systemError)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST: return FetchFailure::NameNotFound;
+    case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return FetchFailure::NoAnswer;
+    case CURLE_COULDNT_CONNECT:
+        if (systemError == ECONNREFUSED)
+            return FetchFailure::Refused;
+        if (systemError == ETIMEDOUT)
+            return FetchFailure::TimedOut;
+        return FetchFailure::Unreachable;
+    default: return FetchFailure::Other;
+    }
 }
 
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -90,20 +115,22 @@ using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 StatusFetch fetchStatusPage(const RouterAccess &access, QByteArrayView statusSite)
 {
     if (access.address.isEmpty())
-        return failure("-", "no router address in the registry value LanIP");
+        return failure("-", "no router address in the registry value LanIP", FetchFailure::BadAddress);
     // The stored access is split at its first "@", so an address that still
     // holds one carries the tail of a password that held an "@". It is
     // neither fetched (the URL would read it as a user name) nor shown.
     if (access.address.contains(QLatin1Char('@')))
         return failure("-",
                        "the router address in LanIP holds \"@\" "
-                       "(a password with \"@\" cannot be stored there)");
+                       "(a password with \"@\" cannot be stored there)",
+                       FetchFailure::BadAddress);
     // Anything after a ":" but a port number may be a password written
     // without its "@" ("admin:secret"): neither fetched nor shown.
     if (!tgwatch::isHostAndPort(access.address))
         return failure("-",
                        "the router address in LanIP is not a host with an optional port "
-                       "(user name and password need \"@\" before the address)");
+                       "(user name and password need \"@\" before the address)",
+                       FetchFailure::BadAddress);
 
     return fetchUrl(statusPageUrl(access.address, statusSite), access, FetchLimits());
 }
@@ -150,7 +177,8 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
 
     const CURLcode code = curl_easy_perform(handle);
     if (transfer.tooLarge)
-        return failure(url, "the page is larger than " + sizeText(limits.maxPageBytes));
+        return failure(url, "the page is larger than " + sizeText(limits.maxPageBytes),
+                       FetchFailure::TooLarge);
     // libcurl reports its own limits on an answer (a header line over
     // 100 KB, a header over 300 KB) as "Out of memory", which is neither
     // what happened nor in the user's language.
@@ -159,7 +187,8 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
             url,
             korvelin::toAnsi(korvelin::LangText(
                 QStringLiteral("the router's answer is too large (its header is longer than 100 KB)"),
-                QStringLiteral("die Antwort des Routers ist zu groß (ihr Kopf ist länger als 100 KB)"))));
+                QStringLiteral("die Antwort des Routers ist zu groß (ihr Kopf ist länger als 100 KB)"))),
+            FetchFailure::HeaderTooLarge);
     if (code != CURLE_OK) {
         QByteArray detail = std::strlen(errorText) > 0 ? QByteArray(errorText).trimmed()
                                                        : QByteArray(curl_easy_strerror(code));
@@ -169,18 +198,18 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
         curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &systemError);
         if (systemError != 0)
             detail += " (" + QByteArray(std::strerror(int(systemError))) + ')';
-        return failure(url, detail);
+        return failure(url, detail, failureOf(code, systemError), int(code));
     }
 
     if (!transfer.headerComplete)
-        return failure(url, "the answer ended inside its header");
+        return failure(url, "the answer ended inside its header", FetchFailure::HeaderCut);
 
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const QByteArray statusLine =
         transfer.statusLine.isEmpty() ? "HTTP " + QByteArray::number(status) : transfer.statusLine;
     if (status >= 400) {
-        StatusFetch refused = failure(url, statusLine);
+        StatusFetch refused = failure(url, statusLine, FetchFailure::HttpStatus);
         refused.status = status;
         return refused;
     }

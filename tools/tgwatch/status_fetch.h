@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/router_transport.h"
+
 #include "lan_address.h"
 
 #include <QByteArray>
@@ -15,6 +17,8 @@ struct StatusFetch {
     long status = 0;   // the final HTTP status; 0 without an answer
     QByteArray result; // the final status line, or why there is no page
     QByteArray page;   // the body exactly as received; empty on failure
+    korvelin::monitor::FetchFailure failure = korvelin::monitor::FetchFailure::None;
+    int transferError = 0; // libcurl's code where failure is Other
 };
 
 // Fetches http://<address>/<statusSite> (one "/" between them, none added
