@@ -28,7 +28,12 @@ QList<HistoryEntry> entries(const QString &spec)
         const QString at = words.value(0);
         entry.time = at.endsWith(QLatin1Char('s')) ? kFrom.addSecs(at.chopped(1).toLongLong())
                                                    : kFrom.addSecs(at.toLongLong() * 60);
-        entry.state = stateFromWord(words.value(1).toLatin1()).value();
+        if (words.value(1) == QLatin1String("stopped"))
+            entry.kind = HistoryEntry::Kind::MonitorStopped;
+        else if (words.value(1) == QLatin1String("started"))
+            entry.kind = HistoryEntry::Kind::MonitorStarted;
+        else
+            entry.state = stateFromWord(words.value(1).toLatin1()).value();
         entry.address = words.value(2).toLatin1();
         list.append(entry);
     }
@@ -41,6 +46,7 @@ QString lookWord(LineLook look)
     case LineLook::Online: return QStringLiteral("online");
     case LineLook::Offline: return QStringLiteral("offline");
     case LineLook::Unreachable: return QStringLiteral("unreachable");
+    case LineLook::NotObserved: return QStringLiteral("not-observed");
     case LineLook::Unknown: break;
     }
     return QStringLiteral("unknown");
@@ -107,6 +113,15 @@ private slots:
         QTest::newRow("entries out of order are sorted")
             << QStringLiteral("540 online 203.0.113.9; 360 offline; -300 online 203.0.113.9")
             << QStringLiteral("0-60 online; 60-90 offline; 90-240 online");
+        // The monitor stopped for an hour: that hour is no state; after the
+        // start the line is as it was until a change.
+        QTest::newRow("an hour nobody watched")
+            << QStringLiteral("-300 online 203.0.113.9; 600 stopped; 660 started; 900 offline")
+            << QStringLiteral("0-100 online; 100-110 not-observed; 110-150 online; 150-240 offline");
+        QTest::newRow("watching began again before the range")
+            << QStringLiteral("-300 offline; -200 stopped; -100 started") << QStringLiteral("0-240 offline");
+        QTest::newRow("not watched at the end") << QStringLiteral("-300 online 203.0.113.9; 1200 stopped")
+                                                << QStringLiteral("0-80 online; 80-240 not-observed");
     }
 
     void bands()
@@ -214,6 +229,38 @@ private slots:
                                                      to, width, QTimeZone::utc());
         QVERIFY(layout.bands.isEmpty());
         QVERIFY(layout.ticks.isEmpty());
+    }
+
+    // The online share of a day counts only the time somebody watched: a
+    // machine switched off for an hour is neither online nor offline.
+    void onlineShareCountsObservedTimeOnly_data()
+    {
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<double>("share");    // -1: nothing observed
+        QTest::addColumn<qint64>("observed"); // minutes
+        QTest::newRow("online all day") << QStringLiteral("-300 online 203.0.113.9") << 1.0 << qint64(1440);
+        QTest::newRow("an hour offline") << QStringLiteral("-300 online 203.0.113.9; 600 offline; 660 online 1.2.3.4")
+                                         << 23.0 / 24.0 << qint64(1440);
+        QTest::newRow("an hour not watched")
+            << QStringLiteral("-300 online 203.0.113.9; 600 stopped; 660 started") << 1.0 << qint64(1380);
+        QTest::newRow("an hour offline, an hour not watched")
+            << QStringLiteral("-300 online 203.0.113.9; 600 offline; 660 stopped; 720 started; 720 online 1.2.3.4")
+            << 22.0 / 23.0 << qint64(1380);
+        QTest::newRow("known only from noon") << QStringLiteral("720 online 203.0.113.9") << 1.0 << qint64(720);
+        QTest::newRow("no history") << QString() << -1.0 << qint64(0);
+    }
+
+    void onlineShareCountsObservedTimeOnly()
+    {
+        QFETCH(QString, history);
+        QFETCH(double, share);
+        QFETCH(qint64, observed);
+        const std::optional<double> got = onlineShare(entries(history), kFrom, kTo);
+        if (share < 0)
+            QVERIFY(!got);
+        else
+            QVERIFY2(got && qAbs(*got - share) < 1e-9, qPrintable(QString::number(got.value_or(-1))));
+        QCOMPARE(observedSeconds(entries(history), kFrom, kTo) / 60, observed);
     }
 
     void currentStateJoinsTheHistory_data()

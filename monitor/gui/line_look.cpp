@@ -38,7 +38,8 @@ QIcon lookIcon(LineLook look)
     case LineLook::Online: name = QStringLiteral("online"); break;
     case LineLook::Offline: name = QStringLiteral("offline"); break;
     case LineLook::Unreachable: name = QStringLiteral("unreachable"); break;
-    case LineLook::Unknown: break;
+    case LineLook::Unknown:
+    case LineLook::NotObserved: break;
     }
     // Tray hosts ask for 16 to 24 pixels; the status window shows 32.
     return QIcon(new resources::SvgIconEngine(QStringLiteral(":/monitor/") + name + QStringLiteral(".svg"),
@@ -52,6 +53,7 @@ QColor lookColour(LineLook look)
     case LineLook::Online: return QColor(0x2e, 0x9d, 0x2e);
     case LineLook::Offline: return QColor(0xd0, 0x3a, 0x2f);
     case LineLook::Unreachable: return QColor(0xe6, 0x9a, 0x00);
+    case LineLook::NotObserved: return QColor(0xe4, 0xe4, 0xe4);
     case LineLook::Unknown: break;
     }
     return QColor(0x9a, 0x9a, 0x9a);
@@ -64,6 +66,7 @@ QString lookText(LineLook look)
     case LineLook::Offline: return LangText(QStringLiteral("offline"), QStringLiteral("offline"));
     case LineLook::Unreachable:
         return LangText(QStringLiteral("router unreachable"), QStringLiteral("Router nicht erreichbar"));
+    case LineLook::NotObserved: return LangText(QStringLiteral("not observed"), QStringLiteral("nicht beobachtet"));
     case LineLook::Unknown: break;
     }
     return LangText(QStringLiteral("unknown"), QStringLiteral("unbekannt"));

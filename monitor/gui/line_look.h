@@ -7,7 +7,7 @@
 
 // The four faces the monitor's windows give the line: the tray picture and
 // the timeline's bands use the same four, so a colour means one thing
-// everywhere.
+// everywhere; the timeline has a fifth for the time nobody watched.
 namespace korvelin::monitor {
 
 enum class LineLook {
@@ -15,6 +15,7 @@ enum class LineLook {
     Offline,     // the line is down: offline, dialling failed, peer unreachable
     Unreachable, // the router did not answer
     Unknown,     // none of the definition's states, no definition, dialling
+    NotObserved, // no monitor watched (timeline only)
 };
 
 LineLook lookOf(LineState state);

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -82,15 +83,18 @@ MonitorWindow::MonitorWindow(QWidget *parent) : QWidget(parent)
     m_timeline = new TimelineWidget(day);
     m_timeline->setObjectName(QStringLiteral("timeline"));
     auto *legend = new QHBoxLayout;
-    for (LineLook look : {LineLook::Online, LineLook::Offline, LineLook::Unreachable, LineLook::Unknown})
+    for (LineLook look :
+         {LineLook::Online, LineLook::Offline, LineLook::Unreachable, LineLook::Unknown, LineLook::NotObserved})
         legend->addWidget(legendEntry(lookColour(look), lookText(look), day));
     legend->addWidget(legendEntry(palette().color(QPalette::WindowText),
                                   LangText(QStringLiteral("new address"), QStringLiteral("neue Adresse")),
                                   day));
     legend->addStretch(1);
+    m_share = namedLabel(QStringLiteral("shareLabel"), day);
     auto *dayLayout = new QVBoxLayout(day);
     dayLayout->addWidget(m_timeline);
     dayLayout->addLayout(legend);
+    dayLayout->addWidget(m_share);
 
     m_note = namedLabel(QStringLiteral("noteLabel"), this);
     m_note->setWordWrap(true);
@@ -163,6 +167,25 @@ void MonitorWindow::showView(const MonitorView &view)
 void MonitorWindow::setHistory(const QList<HistoryEntry> &entries, const QDateTime &now)
 {
     m_timeline->setTimeline(entries, now);
+    m_share->setText(shareText(entries, now));
+}
+
+QString MonitorWindow::shareText(const QList<HistoryEntry> &entries, const QDateTime &now)
+{
+    // Over the time a monitor watched only: a machine that was off is
+    // neither online nor offline.
+    const QDateTime from = now.addSecs(-24 * 3600);
+    const std::optional<double> share = onlineShare(entries, from, now);
+    if (!share)
+        return LangText(QStringLiteral("Not observed in the last 24 hours."),
+                        QStringLiteral("In den letzten 24 Stunden nicht beobachtet."));
+    const qint64 minutes = observedSeconds(entries, from, now) / 60;
+    const QString observed = QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    const QString percent = QLocale(LangText(QStringLiteral("en"), QStringLiteral("de")))
+                                .toString(*share * 100.0, 'f', *share >= 0.995 || *share < 0.005 ? 0 : 1);
+    return LangText(QStringLiteral("Online %1 % of the observed time (%2 of 24 h observed)."),
+                    QStringLiteral("Online %1 % der beobachteten Zeit (%2 von 24 h beobachtet)."))
+        .arg(percent, observed);
 }
 
 void MonitorWindow::closeEvent(QCloseEvent *event)

@@ -25,6 +25,8 @@ public:
     void showView(const MonitorView &view);
     // The history of the last day and the time it ends ("now").
     void setHistory(const QList<HistoryEntry> &entries, const QDateTime &now);
+    // The line's online share of the last 24 hours, over observed time.
+    static QString shareText(const QList<HistoryEntry> &entries, const QDateTime &now);
 
     // Without a tray the window is all there is of the monitor: closing it
     // ends the monitor, and its button says so.
@@ -50,6 +52,7 @@ private:
     QLabel *m_router;
     QLabel *m_note;
     TimelineWidget *m_timeline;
+    QLabel *m_share;
     QPushButton *m_connect;
     QPushButton *m_disconnect;
     QCheckBox *m_autostart;

@@ -1,5 +1,7 @@
 #include "monitor/gui/timeline_layout.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 
@@ -30,7 +32,61 @@ private:
     int m_width;
 };
 
-QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QDateTime &from,
+// The look from each entry on: a change shows its state; a stop, no
+// watching; a start, the state last seen before it (none before any).
+QList<LineLook> looksOf(const QList<HistoryEntry> &entries)
+{
+    QList<LineLook> looks;
+    std::optional<LineLook> seen;
+    for (const HistoryEntry &entry : entries) {
+        switch (entry.kind) {
+        case HistoryEntry::Kind::Change: seen = lookOf(entry.state); looks.append(*seen); break;
+        case HistoryEntry::Kind::MonitorStopped: looks.append(LineLook::NotObserved); break;
+        case HistoryEntry::Kind::MonitorStarted: looks.append(seen.value_or(LineLook::Unknown)); break;
+        }
+    }
+    return looks;
+}
+
+// The entries in time order, none after `to`.
+QList<HistoryEntry> inOrder(QList<HistoryEntry> entries, const QDateTime &to)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HistoryEntry &a, const HistoryEntry &b) { return a.time < b.time; });
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [&to](const HistoryEntry &entry) { return !entry.time.isValid() || entry.time > to; }),
+        entries.end());
+    return entries;
+}
+
+// Milliseconds of [from, to] in each look.
+QHash<int, qint64> timeInLooks(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
+{
+    entries = inOrder(std::move(entries), to);
+    const QList<LineLook> looks = looksOf(entries);
+    QHash<int, qint64> time;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QDateTime start = std::max(entries[i].time, from);
+        const QDateTime end = i + 1 < entries.size() ? std::min(entries[i + 1].time, to) : to;
+        if (end > start)
+            time[int(looks[i])] += start.msecsTo(end);
+    }
+    return time;
+}
+
+qint64 observedMs(const QHash<int, qint64> &time)
+{
+    qint64 observed = 0;
+    for (auto it = time.cbegin(); it != time.cend(); ++it) {
+        if (it.key() != int(LineLook::NotObserved))
+            observed += it.value();
+    }
+    return observed;
+}
+
+QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QList<LineLook> &looks,
+                                const QDateTime &from,
                                 const QDateTime &to, int width, const Scale &scale)
 {
     // The periods: each entry holds from its time (or the range's start)
@@ -46,7 +102,7 @@ QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QDateT
         const QDateTime end = i + 1 < entries.size() ? std::min(entries[i + 1].time, to) : to;
         if (end < from)
             continue;
-        periods.append({scale.x(start), scale.x(end), lookOf(entries[i].state)});
+        periods.append({scale.x(start), scale.x(end), looks[i]});
     }
 
     QList<TimelineBand> bands;
@@ -124,12 +180,10 @@ TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from
     TimelineLayout layout;
     if (width <= 0 || !from.isValid() || !to.isValid() || to <= from)
         return layout;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const HistoryEntry &a, const HistoryEntry &b) { return a.time < b.time; });
-    entries.erase(
-        std::remove_if(entries.begin(), entries.end(),
-                       [&to](const HistoryEntry &entry) { return !entry.time.isValid() || entry.time > to; }),
-        entries.end());
+    entries = inOrder(std::move(entries), to);
+    // A start after a stop shows the state seen before the stop: the looks
+    // come from all entries, before the range is cut out.
+    QList<LineLook> looks = looksOf(entries);
     // Only the last entry at or before the start matters for the range.
     qsizetype first = 0;
     while (first + 1 < entries.size() && entries[first + 1].time <= from)
@@ -141,9 +195,10 @@ TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from
             addressBefore = entries[i].address;
     }
     entries = entries.mid(first);
+    looks = looks.mid(first);
 
     const Scale scale(from, to, width);
-    layout.bands = layoutBands(entries, from, to, width, scale);
+    layout.bands = layoutBands(entries, looks, from, to, width, scale);
     QList<HistoryEntry> forMarks = entries;
     if (!addressBefore.isEmpty())
         forMarks.prepend({from.addSecs(-1), LineState::Online, addressBefore});
@@ -156,11 +211,30 @@ QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryE
 {
     if (!current.time.isValid())
         return entries;
-    if (!entries.isEmpty() && entries.last().state == current.state
-        && entries.last().address == current.address)
-        return entries;
+    // Marks of watching are no state: the last change is what to compare.
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (!entries[i].isChange())
+            continue;
+        if (entries[i].state == current.state && entries[i].address == current.address)
+            return entries;
+        break;
+    }
     entries.append(current);
     return entries;
+}
+
+qint64 observedSeconds(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
+{
+    return observedMs(timeInLooks(std::move(entries), from, to)) / 1000;
+}
+
+std::optional<double> onlineShare(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
+{
+    const QHash<int, qint64> time = timeInLooks(std::move(entries), from, to);
+    const qint64 observed = observedMs(time);
+    if (observed <= 0)
+        return std::nullopt;
+    return double(time.value(int(LineLook::Online))) / double(observed);
 }
 
 } // namespace korvelin::monitor

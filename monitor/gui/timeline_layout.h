@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <optional>
+
 // Where the status window's timeline draws what, from the history and a
 // time range: plain arithmetic, so the rules are tested without a window.
 //
@@ -27,6 +29,9 @@
 //    pixels between two labels (every 12 where none does).
 //  - Entries after the range's end (a clock set back) are left out; entries
 //    are taken in time order.
+//  - From a "monitor stopped" mark to the next "monitor started" nobody
+//    watched: that time is a band "not observed", never the last state;
+//    after the start the line is as it was last seen until a change.
 namespace korvelin::monitor {
 
 struct TimelineBand {
@@ -62,5 +67,12 @@ TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from
 // current state when the file does not end with it (a history that could
 // not be written, or a change that came after the file was read).
 QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryEntry &current);
+
+// The share of the observed time in [from, to] that the line was online
+// (0 to 1); time before the first entry and time nobody watched do not
+// count. Nothing when no time in the range was observed.
+std::optional<double> onlineShare(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to);
+// How much of [from, to] was observed, in seconds.
+qint64 observedSeconds(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to);
 
 } // namespace korvelin::monitor
