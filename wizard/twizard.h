@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wizard/ip_scanner.h"
+#include "wizard/marker_derivation.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -57,6 +58,8 @@ private:
     void fitCaptions();
     void restoreRouterAccess();
     void setCapture(bool offline, const QByteArray &text);
+    // The proved markers into the fields of the second page, which it shows.
+    void showMarkers(const wizard::Markers &markers);
     bool capture(const QString &argument, const QString &captureFile, const std::function<bool()> &closed);
 
     std::unique_ptr<Ui::TWizard> ui;
