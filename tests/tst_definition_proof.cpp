@@ -186,6 +186,25 @@ private slots:
         QCOMPARE(m->notOnlineCheck, "2 IP" + cell + "0.0.0.0");
     }
 
+    // Insert: texts changed by hand after Detect that read another address
+    // on the captured page than the proved one are refused.
+    void insertRefusesAnotherAddress()
+    {
+        const QByteArray online = "<tr><td>IP</td><td>192.168.1.1</td></tr>\r\n"
+                                  "<tr><td>WAN IP</td><td>10.0.0.5</td></tr>\r\n<tr><td>up</td></tr>\r\n";
+        const Markers edited{"IP</td><td>", "<", "IP</td><td>0.0.0.0", "up"};
+        ScopedLangCountry english(1);
+        const std::optional<QString> refused = wrongAddressText(online, "10.0.0.5", edited);
+        QVERIFY(refused);
+        QVERIFY2(refused->contains(QStringLiteral("192.168.1.1"))
+                     && refused->contains(QStringLiteral("10.0.0.5")),
+                 qPrintable(*refused));
+        const Markers proved{"WAN IP</td><td>", "<", "WAN IP</td><td>0.0.0.0", "up"};
+        QVERIFY(!wrongAddressText(online, "10.0.0.5", proved));
+        // Without a Detect (texts typed by hand) there is nothing to compare.
+        QVERIFY(!wrongAddressText(online, QByteArray(), edited));
+    }
+
     // The offline page shows the place empty, as dashes or as a word.
     void offlineWithoutZero_data()
     {

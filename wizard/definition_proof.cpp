@@ -190,6 +190,28 @@ std::optional<Markers> markersWithoutZero(const QByteArray &offlineText, const Q
     return std::nullopt;
 }
 
+std::optional<QString> wrongAddressText(const QByteArray &onlineText, const QByteArray &provedAddress,
+                                        const Markers &markers)
+{
+    if (provedAddress.isEmpty() || onlineText.isEmpty())
+        return std::nullopt;
+    Markers m = markers;
+    for (QByteArray *value : {&m.beforeIp, &m.afterIp, &m.notOnlineCheck, &m.isOnlineCheck})
+        *value = readBackValue(*value);
+    const monitor::PageEvaluation online = monitor::evaluatePage(onlineText, definitionOf(m));
+    if (online.state != monitor::LineState::Online || online.address.isEmpty()
+        || online.address == monitor::canonicalAddress(provedAddress))
+        return std::nullopt;
+    return LangText(QStringLiteral("With these texts the monitor would read the address %1 on the captured "
+                                   "online page, not %2 which you confirmed (for example the router's LAN "
+                                   "address). Nothing has been inserted.")
+                        .arg(QString::fromLatin1(online.address), fromAnsi(provedAddress)),
+                    QStringLiteral("Mit diesen Texten würde der Monitor auf der abgerufenen Online-Seite die "
+                                   "Adresse %1 lesen, nicht die bestätigte %2 (etwa die LAN-Adresse des "
+                                   "Routers). Es wurde nichts eingefügt.")
+                        .arg(QString::fromLatin1(online.address), fromAnsi(provedAddress)));
+}
+
 QString unprovedText(const QByteArray &address)
 {
     const QString shown = fromAnsi(address);

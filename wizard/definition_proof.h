@@ -43,6 +43,12 @@ QList<QByteArray> addressesWithoutZero(const QByteArray &offlineText, const QByt
 std::optional<Markers> markersWithoutZero(const QByteArray &offlineText, const QByteArray &onlineText,
                                           const QByteArray &address);
 
+// Where the markers (as the fields now hold them) read the online capture as
+// online with another address than the one Detect proved them with: why
+// Insert refuses, in the user's language. Nothing without a proved address.
+std::optional<QString> wrongAddressText(const QByteArray &onlineText, const QByteArray &provedAddress,
+                                        const Markers &markers);
+
 // The user's words when no definition can be proved (in the user's language).
 QString unprovedText(const QByteArray &address);
 QString notLearnableText();

@@ -226,7 +226,7 @@ void TWizard::BitBtn1Click()
                                        QStringLiteral("Sie haben bei Ihrer IP nicht auf \"Ja\" gedrückt!")));
                 return;
             }
-            showMarkers(learned[pick].second);
+            showMarkers(learned[pick].second, learned[pick].first);
             return;
         }
         if (chosen == kNotConfirmed) {
@@ -259,12 +259,13 @@ void TWizard::BitBtn1Click()
             dialog::error(wizard::unprovedText(address));
             return;
         }
-        showMarkers(*proved);
+        showMarkers(*proved, address);
     });
 }
 
-void TWizard::showMarkers(const wizard::Markers &markers)
+void TWizard::showMarkers(const wizard::Markers &markers, const QByteArray &address)
 {
+    m_provedAddress = address;
     // Each change runs the field rules, in this order.
     ui->Edit5->setText(fromAnsi(markers.beforeIp));
     ui->Edit6->setText(fromAnsi(markers.afterIp));
