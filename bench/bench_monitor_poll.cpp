@@ -1,6 +1,7 @@
 // The monitor's cost per poll: one fetch of a 100 KB status page from a
 // server on 127.0.0.1 with the monitor's own fetch (libcurl) and the
-// evaluation of the page, and the evaluation alone. The CPU column is the
+// evaluation of the page, and the evaluation alone (online, offline, and a
+// hostile page with 10,000 address places). The CPU column is the
 // polling thread's own CPU time; the server runs on a thread of its own and
 // is not counted.
 //
@@ -61,6 +62,40 @@ void BM_EvaluatePage(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 BENCHMARK(BM_EvaluatePage);
+
+// The same page offline: every rule looks at the page before "offline".
+void BM_EvaluateOfflinePage(benchmark::State &state)
+{
+    QByteArray page = page100k();
+    page.replace("<td class=val>online</td>", "<td class=val>offline</td>");
+    page.replace("203.0.113.77", "0.0.0.0");
+    const RouterDefinition d = definition();
+    for (auto _ : state) {
+        const PageEvaluation result = evaluatePage(page, d);
+        if (result.state != LineState::Offline)
+            state.SkipWithError("not offline");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+BENCHMARK(BM_EvaluateOfflinePage);
+
+// A hostile page: "BeforeIP" 10,000 times, each followed by junk that is
+// almost an address, and a state word after each.
+void BM_EvaluateManyPlaces(benchmark::State &state)
+{
+    QByteArray page;
+    for (int i = 0; i < 10000; ++i)
+        page += "<td class=lbl>WAN IP</td><td class=val>" + QByteArray::number(i % 256) + ".1.2.3"
+            + QByteArray(40, 'x') + " dialing9.9.9.";
+    const RouterDefinition d = definition();
+    for (auto _ : state) {
+        const PageEvaluation result = evaluatePage(page, d);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * page.size());
+}
+BENCHMARK(BM_EvaluateManyPlaces);
 
 void BM_PollAndEvaluate(benchmark::State &state)
 {

@@ -316,18 +316,26 @@ ConnectionType connectionType(QByteArrayView page, const RouterDefinition &defin
     return ConnectionType::Unknown;
 }
 
-PageFindings findingsOf(QByteArrayView page, const RouterDefinition &d, QByteArrayView routerHost)
+namespace {
+
+// What rules 3 and 4 look at besides the address places.
+void findStateTexts(QByteArrayView page, const RouterDefinition &d, PageFindings &f)
+{
+    f.isError = stateTextOn(page, d.isError);
+    f.isDialing = stateTextOn(page, d.isDialing);
+    f.isDynamicReconf = stateTextOn(page, d.isDynamicReconf);
+    f.isUnreachCheck = stateTextOn(page, d.isUnreachCheck);
+    f.isDynamicOffline = contains(page, d.isDynamicOffline);
+}
+
+// What rules 1 and 2 look at.
+PageFindings findPlaces(QByteArrayView page, const RouterDefinition &d, QByteArrayView routerHost)
 {
     PageFindings f;
     f.type = connectionType(page, d);
     f.notOnlineCheck = contains(page, d.notOnlineCheck);
     f.isOnlineCheck = contains(page, d.isOnlineCheck);
     f.offlineAddressShape = f.notOnlineCheck && hasOfflineAddressShape(d);
-    f.isError = stateTextOn(page, d.isError);
-    f.isDialing = stateTextOn(page, d.isDialing);
-    f.isDynamicReconf = stateTextOn(page, d.isDynamicReconf);
-    f.isUnreachCheck = stateTextOn(page, d.isUnreachCheck);
-    f.isDynamicOffline = contains(page, d.isDynamicOffline);
     if (!isUsed(d.beforeIp))
         return f;
     const QByteArray ownAddress = isDottedAddress(routerHost) ? canonicalAddress(routerHost) : QByteArray();
@@ -345,6 +353,15 @@ PageFindings findingsOf(QByteArrayView page, const RouterDefinition &d, QByteArr
         if (f.places.size() < kExplainedPlaces)
             f.places.append(std::move(place));
     }
+    return f;
+}
+
+} // namespace
+
+PageFindings findingsOf(QByteArrayView page, const RouterDefinition &d, QByteArrayView routerHost)
+{
+    PageFindings f = findPlaces(page, d, routerHost);
+    findStateTexts(page, d, f);
     return f;
 }
 
@@ -404,7 +421,15 @@ PageEvaluation evaluatePage(QByteArrayView page, const RouterDefinition &d, QByt
         result.decidedBy = Decision::EmptyPage;
         return result;
     }
-    return decide(findingsOf(page, d, routerHost), d);
+    // Rules 1 and 2 need no state text: an online page is decided without
+    // looking for the further states' words.
+    PageFindings f = findPlaces(page, d, routerHost);
+    const PageEvaluation early = decide(f, d);
+    if (early.decidedBy == Decision::OfflineAddressText || early.decidedBy == Decision::PublicAddress
+        || early.decidedBy == Decision::FirstAddress)
+        return early;
+    findStateTexts(page, d, f);
+    return decide(f, d);
 }
 
 QByteArray decisionText(Decision decision)

@@ -448,7 +448,9 @@ private slots:
                       {QStringLiteral("status")});
         QVERIFY(tgwatch.waitForFinished(30000));
         QCOMPARE(tgwatch.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tgwatch.exitCode(), 7); // no definition active
+        // No [Trellgate]: the built-in definition; no "LanIP": the router
+        // cannot be asked (nothing is fetched).
+        QCOMPARE(tgwatch.exitCode(), 6);
     }
 
     void secondStartTellsTheUser_data()

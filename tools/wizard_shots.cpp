@@ -138,6 +138,31 @@ int main(int argc, char **argv)
     g_boxes << QString() << QString() << QStringLiteral("wizard-no-definition");
     wizard.BitBtn1Click();
 
+    // No reliable definition: the LAN row comes first with the WAN row's
+    // markup, so the monitor would read the LAN address.
+    writeExecutable(
+        joinPath(windows, monitor::kExecutableName),
+        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+        "case \"$1\" in\n"
+        "  unconnected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n<tr><td>IP</td><td>192.168.1.1</td></tr>\\r\\n"
+        "<tr><td>IP</td><td>0.0.0.0</td></tr>\\r\\n' > tgwatch_unc.txt ;;\n"
+        "  connected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\n<tr><td>IP</td><td>192.168.1.1</td></tr>\\r\\n"
+        "<tr><td>IP</td><td>203.0.113.45</td></tr>\\r\\n' > tgwatch_con.txt ;;\n"
+        "esac\nexit 0\n");
+    g_boxes << QString() << QString() << QStringLiteral("wizard-unproved");
+    wizard.BitBtn1Click();
+
+    // The offline page shows no 0.0.0.0, and nothing else tells it apart.
+    writeExecutable(
+        joinPath(windows, monitor::kExecutableName),
+        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+        "case \"$1\" in\n"
+        "  unconnected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\nIP: ---\\r\\n' > tgwatch_unc.txt ;;\n"
+        "  connected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\nIP: 192.0.2.201\\r\\n' > tgwatch_con.txt ;;\n"
+        "esac\nexit 0\n");
+    g_boxes << QString() << QString() << QStringLiteral("wizard-not-learnable");
+    wizard.BitBtn1Click();
+
     // Empty access data.
     edit(1)->clear();
     g_boxes << QStringLiteral("wizard-empty-fields");

@@ -13,6 +13,7 @@
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
 #include "resources/resources.h"
+#include "wizard/definition_proof.h"
 #include "wizard/definition_writer.h"
 #include "wizard/field_rules.h"
 #include "wizard/ip_scanner.h"
@@ -269,6 +270,16 @@ void TWizard::BitBtn3Click()
                                           ui->ComboBox1->currentText()};
     if (const std::optional<QString> refused = wizard::refusedField(fields)) {
         dialog::error(*refused);
+        return;
+    }
+    // Texts changed by hand after Detect must not make the monitor read
+    // another address on the captured page (the LAN block's, a DNS
+    // server's) than the one Detect proved.
+    if (const std::optional<QString> wrong =
+            wizard::wrongAddressText(m_onlineText, m_provedAddress,
+                                     {toAnsi(fields.beforeIp), toAnsi(fields.afterIp),
+                                      toAnsi(fields.notOnlineCheck), toAnsi(fields.isOnlineCheck)})) {
+        dialog::error(*wrong);
         return;
     }
     runHandler([&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wizard/ip_scanner.h"
+#include "wizard/marker_derivation.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -57,11 +58,16 @@ private:
     void fitCaptions();
     void restoreRouterAccess();
     void setCapture(bool offline, const QByteArray &text);
+    // The proved markers into the fields of the second page, which it shows;
+    // `address` is the online address they were proved with.
+    void showMarkers(const wizard::Markers &markers, const QByteArray &address);
     bool capture(const QString &argument, const QString &captureFile, const std::function<bool()> &closed);
 
     std::unique_ptr<Ui::TWizard> ui;
     QByteArray m_offlineText;
     QByteArray m_onlineText;
+    // The online address the markers offered by Detect were proved with.
+    QByteArray m_provedAddress;
     DottedAddresses OnlineIPs;
     DottedAddresses OfflineIPs;
     bool m_captionsFitted = false;

@@ -18,6 +18,7 @@
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
 #include "wizard/capture_failure.h"
+#include "wizard/definition_proof.h"
 #include "wizard/field_rules.h"
 #include "wizard/marker_derivation.h"
 
@@ -192,8 +193,40 @@ void TWizard::BitBtn1Click()
             }
         }
         if (chosen == kNotOffline) {
-            dialog::error(LangText(QStringLiteral("The router was not offline in the first step!"),
-                                   QStringLiteral("Der Router war im ersten Schritt nicht offline!")));
+            // No 0.0.0.0 where the address goes: the offline page may show
+            // the place empty, as dashes or as a word. Such a pair is learned
+            // from the text before the online address that the offline page
+            // also holds, where the monitor's evaluation proves it.
+            const QList<QByteArray> addresses = wizard::addressesWithoutZero(m_offlineText, m_onlineText);
+            if (addresses.isEmpty() || m_offlineText.contains(wizard::kOfflineAddress.toByteArray())) {
+                dialog::error(LangText(QStringLiteral("The router was not offline in the first step!"),
+                                       QStringLiteral("Der Router war im ersten Schritt nicht offline!")));
+                return;
+            }
+            QList<QPair<QByteArray, wizard::Markers>> learned;
+            for (const QByteArray &address : addresses) {
+                if (const std::optional<wizard::Markers> m =
+                        wizard::markersWithoutZero(m_offlineText, m_onlineText, address))
+                    learned.append({address, *m});
+            }
+            if (learned.isEmpty()) {
+                dialog::error(wizard::notLearnableText());
+                return;
+            }
+            int pick = learned.size() == 1 ? 0 : -1;
+            for (int i = 0; pick < 0 && i < learned.size(); ++i) {
+                const QString shown = fromAnsi(learned[i].first);
+                if (dialog::confirm(
+                        LangText(QStringLiteral("Is ") + shown + QStringLiteral(" your current IP?"),
+                                 QStringLiteral("Ist ") + shown + QStringLiteral(" Ihre aktuelle IP?"))))
+                    pick = i;
+            }
+            if (pick < 0) {
+                dialog::error(LangText(QStringLiteral("You have not pressed \"Yes\" on your IP!"),
+                                       QStringLiteral("Sie haben bei Ihrer IP nicht auf \"Ja\" gedrückt!")));
+                return;
+            }
+            showMarkers(learned[pick].second, learned[pick].first);
             return;
         }
         if (chosen == kNotConfirmed) {
@@ -217,13 +250,28 @@ void TWizard::BitBtn1Click()
                     .arg(shown)));
             return;
         }
-        // Each change runs the field rules, in this order.
-        ui->Edit5->setText(fromAnsi(markers.beforeIp));
-        ui->Edit6->setText(fromAnsi(markers.afterIp));
-        ui->Edit7->setText(fromAnsi(markers.notOnlineCheck));
-        ui->Edit8->setText(fromAnsi(markers.isOnlineCheck));
-        ui->PageControl1->setCurrentIndex(1);
+        // The monitor's own evaluation reads both captures with the markers
+        // before they are offered: a definition that reads the LAN address
+        // (its block shown first with the same markup) is never inserted.
+        const std::optional<wizard::Markers> proved =
+            wizard::provedMarkers(m_offlineText, m_onlineText, address, markers);
+        if (!proved) {
+            dialog::error(wizard::unprovedText(address));
+            return;
+        }
+        showMarkers(*proved, address);
     });
+}
+
+void TWizard::showMarkers(const wizard::Markers &markers, const QByteArray &address)
+{
+    m_provedAddress = address;
+    // Each change runs the field rules, in this order.
+    ui->Edit5->setText(fromAnsi(markers.beforeIp));
+    ui->Edit6->setText(fromAnsi(markers.afterIp));
+    ui->Edit7->setText(fromAnsi(markers.notOnlineCheck));
+    ui->Edit8->setText(fromAnsi(markers.isOnlineCheck));
+    ui->PageControl1->setCurrentIndex(1);
 }
 
 } // namespace korvelin
