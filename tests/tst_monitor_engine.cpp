@@ -173,7 +173,7 @@ private slots:
                              << QStringLiteral("refused the access data");
         QTest::newRow("no answer") << kProfile << QString() << false << 0
                                    << QByteArray("Connection timed out after 8001 milliseconds")
-                                   << QByteArray("unreachable") << QStringLiteral("timed out");
+                                   << QByteArray("unreachable") << QStringLiteral("no answer in time");
         QTest::newRow("page too large")
             << kProfile << QString() << false << 0 << QByteArray("the page is larger than 4 MB")
             << QByteArray("unreachable") << QStringLiteral("larger than 4 MB");
@@ -209,7 +209,13 @@ private slots:
         QFETCH(QString, reason);
         ScopedLangCountry english(1);
         Fixture f(profile, lanIp);
-        f.router->set(fetched ? FakeRouter::page(page) : FetchResult{false, status, {}, page});
+        FetchResult failed{false, status, {}, page};
+        failed.failure = status >= 400          ? FetchFailure::HttpStatus
+            : page.contains("timed out")        ? FetchFailure::TimedOut
+            : page.contains("larger than 4 MB") ? FetchFailure::TooLarge
+                                                : FetchFailure::Other;
+        failed.maxBytes = 4 * 1024 * 1024;
+        f.router->set(fetched ? FakeRouter::page(page) : failed);
         const MonitorStatus s = f.pollOnce();
         QCOMPARE(stateWord(s.state), state);
         QVERIFY2(s.reason.contains(reason), qPrintable(s.reason));
@@ -475,6 +481,7 @@ private slots:
     void hangingOrMissingHookDoesNotStopTheMonitor()
     {
         QFETCH(QByteArray, hook);
+        const ScopedLangCountry english(1);
         QFETCH(QString, message);
         Fixture f(kProfile + "Hook=" + hook + "\r\nHookTimeLimit=1\r\n");
         f.router->set(FakeRouter::page("offline"));

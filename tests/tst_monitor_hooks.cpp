@@ -11,6 +11,7 @@
 #include "support/status_page.h"
 #include "support/test_main.h"
 
+#include "lang/lang.h"
 #include "monitor/hook_runner.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
@@ -215,6 +216,7 @@ private slots:
 
     void nothingOutlivesTheHook()
     {
+        const ScopedLangCountry english(1);
         QFETCH(bool, hookEnds);
         QFETCH(int, timeLimit);
         QFETCH(bool, destroyMonitor);

@@ -386,10 +386,15 @@ private slots:
                                    "BeforeIP=WAN IP: \r\nAfterIP=<\r\nIsOnlineCheck=Connected\r\n"
                                    "NotOnlineCheck=Disconnected\r\nxDSLConnect=none\r\n"
                                    "xDSLDisconnect=/disconnect.cgi\r\n");
-        // Online with this address for three hours already.
+        // Online with this address for three hours already, watched by a
+        // monitor that ended just now.
         QVERIFY(appendHistory(
             historyPath(),
             {QDateTime::currentDateTimeUtc().addSecs(-3 * 3600), LineState::Online, "203.0.113.9"}));
+        HistoryEntry ended;
+        ended.time = QDateTime::currentDateTimeUtc();
+        ended.kind = HistoryEntry::Kind::MonitorStopped;
+        QVERIFY(appendHistory(historyPath(), ended));
         auto transport = std::make_shared<PageTransport>("<p>Connected</p><p>WAN IP: 203.0.113.9<br></p>");
         MonitorEngine::Options options;
         options.transport = transport;
@@ -411,6 +416,10 @@ private slots:
         QVERIFY(qAbs(layout.bands.first().left - width * 21 / 24) <= 1);
         QCOMPARE(layout.bands.first().right, width);
         QCOMPARE(layout.marks.size(), 1);
+        // Three hours watched, all online: the share counts those alone.
+        QVERIFY2(controlText(window, QStringLiteral("shareLabel"))
+                     .startsWith(QStringLiteral("Online 100 % of the observed time (3 h 00 min")),
+                 qPrintable(controlText(window, QStringLiteral("shareLabel"))));
 
         QSignalSpy quits(&app, &MonitorApp::quitRequested);
         click(window, QStringLiteral("closeButton"));

@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("watching began again before the range")
             << QStringLiteral("-300 offline; -200 stopped; -100 started") << QStringLiteral("0-240 offline");
         QTest::newRow("not watched at the end") << QStringLiteral("-300 online 203.0.113.9; 1200 stopped")
-                                                << QStringLiteral("0-80 online; 80-240 not-observed");
+                                                << QStringLiteral("0-200 online; 200-240 not-observed");
     }
 
     void bands()
@@ -239,14 +239,16 @@ private slots:
         QTest::addColumn<double>("share");    // -1: nothing observed
         QTest::addColumn<qint64>("observed"); // minutes
         QTest::newRow("online all day") << QStringLiteral("-300 online 203.0.113.9") << 1.0 << qint64(1440);
-        QTest::newRow("an hour offline") << QStringLiteral("-300 online 203.0.113.9; 600 offline; 660 online 1.2.3.4")
-                                         << 23.0 / 24.0 << qint64(1440);
+        QTest::newRow("an hour offline")
+            << QStringLiteral("-300 online 203.0.113.9; 600 offline; 660 online 1.2.3.4") << 23.0 / 24.0
+            << qint64(1440);
         QTest::newRow("an hour not watched")
             << QStringLiteral("-300 online 203.0.113.9; 600 stopped; 660 started") << 1.0 << qint64(1380);
-        QTest::newRow("an hour offline, an hour not watched")
-            << QStringLiteral("-300 online 203.0.113.9; 600 offline; 660 stopped; 720 started; 720 online 1.2.3.4")
-            << 22.0 / 23.0 << qint64(1380);
-        QTest::newRow("known only from noon") << QStringLiteral("720 online 203.0.113.9") << 1.0 << qint64(720);
+        QTest::newRow("an hour offline, an hour not watched") << QStringLiteral(
+            "-300 online 203.0.113.9; 600 offline; 660 stopped; 720 started; 720 online 1.2.3.4")
+                                                              << 22.0 / 23.0 << qint64(1380);
+        QTest::newRow("known only from noon")
+            << QStringLiteral("720 online 203.0.113.9") << 1.0 << qint64(720);
         QTest::newRow("no history") << QString() << -1.0 << qint64(0);
     }
 

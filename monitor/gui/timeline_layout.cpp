@@ -40,7 +40,10 @@ QList<LineLook> looksOf(const QList<HistoryEntry> &entries)
     std::optional<LineLook> seen;
     for (const HistoryEntry &entry : entries) {
         switch (entry.kind) {
-        case HistoryEntry::Kind::Change: seen = lookOf(entry.state); looks.append(*seen); break;
+        case HistoryEntry::Kind::Change:
+            seen = lookOf(entry.state);
+            looks.append(*seen);
+            break;
         case HistoryEntry::Kind::MonitorStopped: looks.append(LineLook::NotObserved); break;
         case HistoryEntry::Kind::MonitorStarted: looks.append(seen.value_or(LineLook::Unknown)); break;
         }
@@ -86,8 +89,7 @@ qint64 observedMs(const QHash<int, qint64> &time)
 }
 
 QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QList<LineLook> &looks,
-                                const QDateTime &from,
-                                const QDateTime &to, int width, const Scale &scale)
+                                const QDateTime &from, const QDateTime &to, int width, const Scale &scale)
 {
     // The periods: each entry holds from its time (or the range's start)
     // until the next entry (or the range's end).
@@ -109,7 +111,9 @@ QList<TimelineBand> layoutBands(const QList<HistoryEntry> &entries, const QList<
     int taken = 0; // pixels before this are drawn
     for (Period period : periods) {
         period.left = std::max(period.left, taken);
-        if (period.right <= period.left && period.look != LineLook::Online) {
+        // A moment nobody watched (a restart) is no outage to keep visible.
+        if (period.right <= period.left && period.look != LineLook::Online
+            && period.look != LineLook::NotObserved) {
             // Keep a short outage visible, at the cost of the band before
             // when it is at the range's end.
             period.left = std::min(period.left, width - 1);
