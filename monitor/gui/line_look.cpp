@@ -66,7 +66,8 @@ QString lookText(LineLook look)
     case LineLook::Offline: return LangText(QStringLiteral("offline"), QStringLiteral("offline"));
     case LineLook::Unreachable:
         return LangText(QStringLiteral("router unreachable"), QStringLiteral("Router nicht erreichbar"));
-    case LineLook::NotObserved: return LangText(QStringLiteral("not observed"), QStringLiteral("nicht beobachtet"));
+    case LineLook::NotObserved:
+        return LangText(QStringLiteral("not observed"), QStringLiteral("nicht beobachtet"));
     case LineLook::Unknown: break;
     }
     return LangText(QStringLiteral("unknown"), QStringLiteral("unbekannt"));

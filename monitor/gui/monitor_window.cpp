@@ -83,8 +83,8 @@ MonitorWindow::MonitorWindow(QWidget *parent) : QWidget(parent)
     m_timeline = new TimelineWidget(day);
     m_timeline->setObjectName(QStringLiteral("timeline"));
     auto *legend = new QHBoxLayout;
-    for (LineLook look :
-         {LineLook::Online, LineLook::Offline, LineLook::Unreachable, LineLook::Unknown, LineLook::NotObserved})
+    for (LineLook look : {LineLook::Online, LineLook::Offline, LineLook::Unreachable, LineLook::Unknown,
+                          LineLook::NotObserved})
         legend->addWidget(legendEntry(lookColour(look), lookText(look), day));
     legend->addWidget(legendEntry(palette().color(QPalette::WindowText),
                                   LangText(QStringLiteral("new address"), QStringLiteral("neue Adresse")),
@@ -180,7 +180,8 @@ QString MonitorWindow::shareText(const QList<HistoryEntry> &entries, const QDate
         return LangText(QStringLiteral("Not observed in the last 24 hours."),
                         QStringLiteral("In den letzten 24 Stunden nicht beobachtet."));
     const qint64 minutes = observedSeconds(entries, from, now) / 60;
-    const QString observed = QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    const QString observed =
+        QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     const QString percent = QLocale(LangText(QStringLiteral("en"), QStringLiteral("de")))
                                 .toString(*share * 100.0, 'f', *share >= 0.995 || *share < 0.005 ? 0 : 1);
     return LangText(QStringLiteral("Online %1 % of the observed time (%2 of 24 h observed)."),
