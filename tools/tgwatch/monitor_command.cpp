@@ -1,6 +1,7 @@
 #include "monitor_command.h"
 
 #include "curl_transport.h"
+#include "setup_command.h"
 
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
@@ -180,7 +181,8 @@ int command(bool connectLine)
 bool isMonitorCommand(const QString &argument)
 {
     return argument == QLatin1String("watch") || argument == QLatin1String("status")
-        || argument == QLatin1String("connect") || argument == QLatin1String("disconnect");
+        || argument == QLatin1String("connect") || argument == QLatin1String("disconnect")
+        || argument == QLatin1String("setup");
 }
 
 const char *monitorUsage()
@@ -188,7 +190,8 @@ const char *monitorUsage()
     return "       tgwatch                      the monitor with tray icon and status window\n"
            "       tgwatch watch                the monitor without a window\n"
            "       tgwatch status [--json]      the line's state once\n"
-           "       tgwatch connect|disconnect   the router definition's command\n";
+           "       tgwatch connect|disconnect   the router definition's command\n"
+           "       tgwatch setup                the router's address and access data, asked here\n";
 }
 
 int runMonitorWindows(int &argc, char **argv)
@@ -222,6 +225,8 @@ int runMonitorCommand(const QStringList &arguments)
         std::fputs(monitorUsage(), stderr);
         return 2;
     }
+    if (name == QLatin1String("setup"))
+        return runSetup();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int code = 0;
     if (name == QLatin1String("watch"))

@@ -12,6 +12,8 @@
 //   tgwatch status [--json]    the line's state once: from the running
 //                              monitor, else from one poll of its own
 //   tgwatch connect|disconnect the active definition's command for the line
+//   tgwatch setup              the router access, asked on the terminal
+//                              (setup_command.h)
 //
 // Exit codes of `status`, by state: 0 online, 1 offline, 3 dialing or
 // reconfiguring, 4 dialling failed or peer unreachable, 5 unknown,
