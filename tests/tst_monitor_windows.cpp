@@ -265,11 +265,17 @@ private slots:
         QTest::addColumn<LineLook>("look");
         QTest::addColumn<QString>("toolTip");
 
-        const QStringList english{QStringLiteral("&Status window"), QStringLiteral("&Connect"),
-                                  QStringLiteral("&Disconnect"), QStringLiteral("Start with the &desktop"),
+        const QStringList english{QStringLiteral("&Status window"),
+                                  QStringLiteral("S&ettings..."),
+                                  QStringLiteral("&Connect"),
+                                  QStringLiteral("&Disconnect"),
+                                  QStringLiteral("Start with the &desktop"),
                                   QStringLiteral("&Quit")};
-        const QStringList german{QStringLiteral("&Statusfenster"), QStringLiteral("&Verbinden"),
-                                 QStringLiteral("&Trennen"), QStringLiteral("Mit dem &Desktop starten"),
+        const QStringList german{QStringLiteral("&Statusfenster"),
+                                 QStringLiteral("&Einstellungen..."),
+                                 QStringLiteral("&Verbinden"),
+                                 QStringLiteral("&Trennen"),
+                                 QStringLiteral("Mit dem &Desktop starten"),
                                  QStringLiteral("&Beenden")};
         const MonitorView online = onlineView();
         const QString since = online.status.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -329,9 +335,9 @@ private slots:
 
         const QMenu *menu = tray.menu();
         QCOMPARE(actionNames(menu),
-                 (QStringList{QStringLiteral("statusWindowAction"), QStringLiteral("connectAction"),
-                              QStringLiteral("disconnectAction"), QStringLiteral("autostartAction"),
-                              QStringLiteral("quitAction")}));
+                 (QStringList{QStringLiteral("statusWindowAction"), QStringLiteral("settingsAction"),
+                              QStringLiteral("connectAction"), QStringLiteral("disconnectAction"),
+                              QStringLiteral("autostartAction"), QStringLiteral("quitAction")}));
         QStringList shown;
         for (const QString &name : actionNames(menu))
             shown << menuAction(menu, name)->text();
@@ -353,6 +359,7 @@ private slots:
         MonitorView view = onlineView();
         tray.showView(view);
         QSignalSpy window(&tray, &MonitorTray::statusWindowRequested);
+        QSignalSpy settings(&tray, &MonitorTray::settingsRequested);
         QSignalSpy connects(&tray, &MonitorTray::connectRequested);
         QSignalSpy disconnects(&tray, &MonitorTray::disconnectRequested);
         QSignalSpy autostart(&tray, &MonitorTray::autostartToggled);
@@ -360,6 +367,7 @@ private slots:
         for (const QString &name : actionNames(tray.menu()))
             menuAction(tray.menu(), name)->trigger();
         QCOMPARE(window.size(), 1);
+        QCOMPARE(settings.size(), 1);
         QCOMPARE(connects.size(), 1);
         QCOMPARE(disconnects.size(), 1);
         QCOMPARE(autostart.size(), 1);

@@ -5,9 +5,11 @@
 #include "monitor/gui/line_look.h"
 #include "monitor/gui/monitor_tray.h"
 #include "monitor/gui/monitor_window.h"
+#include "monitor/gui/router_settings_dialog.h"
 #include "monitor/gui/timeline_layout.h"
 #include "monitor/history.h"
 #include "monitor/monitor_files.h"
+#include "monitor/router_access_settings.h"
 #include "platform/dialogs.h"
 #include "platform/instance_lock.h"
 
@@ -35,11 +37,13 @@ MonitorApp::MonitorApp(MonitorEngine::Options options, bool useTray, QObject *pa
             };
         }
         connect(m_tray, &MonitorTray::statusWindowRequested, this, &MonitorApp::showWindow);
+        connect(m_tray, &MonitorTray::settingsRequested, this, &MonitorApp::showSettings);
         connect(m_tray, &MonitorTray::connectRequested, this, [this]() { runCommand(true); });
         connect(m_tray, &MonitorTray::disconnectRequested, this, [this]() { runCommand(false); });
         connect(m_tray, &MonitorTray::autostartToggled, this, &MonitorApp::setAutostart);
         connect(m_tray, &MonitorTray::quitRequested, this, &MonitorApp::quitRequested);
     }
+    connect(m_window, &MonitorWindow::settingsRequested, this, &MonitorApp::showSettings);
     connect(m_window, &MonitorWindow::connectRequested, this, [this]() { runCommand(true); });
     connect(m_window, &MonitorWindow::disconnectRequested, this, [this]() { runCommand(false); });
     connect(m_window, &MonitorWindow::autostartToggled, this, &MonitorApp::setAutostart);
@@ -78,6 +82,7 @@ MonitorApp::MonitorApp(MonitorEngine::Options options, bool useTray, QObject *pa
 
 MonitorApp::~MonitorApp()
 {
+    delete m_settings;
     delete m_window;
 }
 
@@ -90,6 +95,23 @@ void MonitorApp::start()
         m_tray->show();
     else
         showWindow();
+    // Nothing to watch yet: the first thing a new user needs.
+    if (!hasRouterAddress())
+        showSettings();
+}
+
+void MonitorApp::showSettings()
+{
+    if (!m_settings) {
+        m_settings = new RouterSettingsDialog;
+        // The new values count from a poll at once, not from the next one.
+        connect(m_settings, &RouterSettingsDialog::saved, this, [this]() { m_engine->pollNow(); });
+    }
+    if (!m_settings->isVisible())
+        m_settings->load();
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 void MonitorApp::showWindow()

@@ -14,6 +14,7 @@ namespace korvelin::monitor {
 
 class MonitorTray;
 class MonitorWindow;
+class RouterSettingsDialog;
 
 // Joins the engine to the windows: builds the view from the engine's
 // status, carries the user's choices to the engine, and keeps the
@@ -31,10 +32,14 @@ public:
 
     MonitorWindow *window() const { return m_window; }
     MonitorTray *tray() const { return m_tray; }
+    // Made when first opened.
+    RouterSettingsDialog *settingsDialog() const { return m_settings; }
     MonitorEngine *engine() const { return m_engine; }
     MonitorView view() const { return m_view; }
 
     void showWindow();
+    // The settings window, with what is stored now.
+    void showSettings();
     void runCommand(bool connectLine);
     void setAutostart(bool on);
 
@@ -47,6 +52,7 @@ private:
 
     MonitorTray *m_tray = nullptr;
     MonitorWindow *m_window = nullptr;
+    RouterSettingsDialog *m_settings = nullptr;
     MonitorEngine *m_engine = nullptr;
     QTimer *m_minute = nullptr;
     QString m_historyPath;

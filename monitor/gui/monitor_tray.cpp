@@ -25,6 +25,8 @@ MonitorTray::MonitorTray(QObject *parent)
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_statusWindow = addAction(m_menu, QStringLiteral("statusWindowAction"),
                                LangText(QStringLiteral("&Status window"), QStringLiteral("&Statusfenster")));
+    m_settings = addAction(m_menu, QStringLiteral("settingsAction"),
+                           LangText(QStringLiteral("S&ettings..."), QStringLiteral("&Einstellungen...")));
     m_menu->addSeparator();
     m_connect = addAction(m_menu, QStringLiteral("connectAction"),
                           LangText(QStringLiteral("&Connect"), QStringLiteral("&Verbinden")));
@@ -40,6 +42,7 @@ MonitorTray::MonitorTray(QObject *parent)
                        LangText(QStringLiteral("&Quit"), QStringLiteral("&Beenden")));
 
     connect(m_statusWindow, &QAction::triggered, this, &MonitorTray::statusWindowRequested);
+    connect(m_settings, &QAction::triggered, this, &MonitorTray::settingsRequested);
     connect(m_connect, &QAction::triggered, this, &MonitorTray::connectRequested);
     connect(m_disconnect, &QAction::triggered, this, &MonitorTray::disconnectRequested);
     connect(m_autostart, &QAction::triggered, this, &MonitorTray::autostartToggled);

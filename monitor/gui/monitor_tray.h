@@ -10,8 +10,8 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The monitor's tray icon: its picture shows the line's look, its tooltip
-// state, address and since when; its menu offers Status window, Connect,
-// Disconnect, Start with the desktop and Quit. It only shows a view and
+// state, address and since when; its menu offers Status window, Settings,
+// Connect, Disconnect, Start with the desktop and Quit. It only shows a view and
 // passes the user's choices on.
 namespace korvelin::monitor {
 
@@ -33,6 +33,7 @@ public:
 
 signals:
     void statusWindowRequested();
+    void settingsRequested();
     void connectRequested();
     void disconnectRequested();
     void autostartToggled(bool on);
@@ -42,6 +43,7 @@ private:
     QMenu *m_menu;
     QSystemTrayIcon *m_icon;
     QAction *m_statusWindow;
+    QAction *m_settings;
     QAction *m_connect;
     QAction *m_disconnect;
     QAction *m_autostart;
