@@ -40,6 +40,14 @@ public:
     void showWindow();
     // The settings window, with what is stored now.
     void showSettings();
+    void checkNow();
+    // The WAN address to the clipboard.
+    void copyAddress();
+    // The router's web page through the desktop's shell.
+    void openRouterPage();
+    // Answers a second start of the windowed monitor by showing the status
+    // window (window_request.h). Call while holding the monitor's lock.
+    bool listenForSecondStarts(const QString &socketPath);
     void runCommand(bool connectLine);
     void setAutostart(bool on);
 
@@ -60,8 +68,9 @@ private:
 };
 
 // Takes the user's monitor lock, shows the windows and runs the event loop
-// until Quit. A second start tells the user that a monitor runs and ends
-// with 1. Needs a QApplication.
+// until Quit. A second start asks the running monitor to show its status
+// window (a box says that one runs where it cannot), says so on standard
+// error and ends with 1. Needs a QApplication.
 int runMonitorWindows(MonitorEngine::Options options);
 
 } // namespace korvelin::monitor

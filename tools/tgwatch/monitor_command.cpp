@@ -14,7 +14,9 @@
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "platform/instance_lock.h"
+#include "platform/desktop_shell.h"
 #include "platform/registry.h"
+#include "platform/widget_dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -208,6 +210,11 @@ int runMonitorWindows(int &argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    // Boxes as windows and the desktop's programs for the router's page.
+    static WidgetDialogs widgetDialogs;
+    installDialogs(widgetDialogs);
+    static DesktopShell desktopShell;
+    installShell(desktopShell);
     monitor::tidyAfterKilledWrites();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const int code = monitor::runMonitorWindows(engineOptions());
