@@ -55,4 +55,9 @@ QString lockPath()
     return joinPath(runtimeDirectory(), QStringLiteral("tgwatch.lock"));
 }
 
+QString windowSocketPath()
+{
+    return joinPath(runtimeDirectory(), QStringLiteral("window"));
+}
+
 } // namespace korvelin::monitor

@@ -17,5 +17,8 @@ QString historyPath(); // history.log
 QString hookLogPath(); // hook.log
 QString statusPath();  // status (the running monitor's current state)
 QString lockPath();    // tgwatch.lock
+// The windowed monitor's local socket, by which a second start asks it to
+// show its status window.
+QString windowSocketPath(); // window
 
 } // namespace korvelin::monitor

@@ -164,13 +164,28 @@ PollPlan planPoll(const IniDocument &profile, const std::optional<QString> &lanI
         return plan;
     }
     const LanAccess access = splitLanIp(lanIp.value_or(QString()));
+    if (access.address.trimmed().isEmpty()) {
+        // Only the wizard's Find and the monitor's own settings set it.
+        plan.outcome =
+            decided(LineState::RouterUnreachable,
+                    LangText(QStringLiteral("No router address is set (registry value \"LanIP\"): run "
+                                            "`tgwatch setup`, or open Settings in "
+                                            "the monitor's menu."),
+                             QStringLiteral("Es ist keine Routeradresse eingestellt (Registry-Wert "
+                                            "\"LanIP\"): Führen Sie `tgwatch setup` aus, "
+                                            "oder öffnen Sie Einstellungen im Menü des Monitors.")),
+                    d.brand);
+        return plan;
+    }
     if (!isUsableRouterAddress(access.address)) {
         // The value's text is not repeated: it may hold the password.
         plan.outcome = decided(
             LineState::RouterUnreachable,
-            LangText(
-                QStringLiteral("The router address (registry value \"LanIP\") is missing or not an address."),
-                QStringLiteral("Die Routeradresse (Registry-Wert \"LanIP\") fehlt oder ist keine Adresse.")),
+            LangText(QStringLiteral("The router address (registry value \"LanIP\") is not an address: "
+                                    "correct it with `tgwatch setup` or in the monitor's settings."),
+                     QStringLiteral("Die Routeradresse (Registry-Wert \"LanIP\") ist keine Adresse: "
+                                    "Korrigieren Sie sie mit `tgwatch setup` oder in den Einstellungen "
+                                    "des Monitors.")),
             d.brand);
         return plan;
     }

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Renders the monitor's screenshots (tray menu and status window, English and
-# German) under a private X server with a tray host (trayer), a status page
-# served on 127.0.0.1 and a prepared day of history.
+# Renders the monitor's screenshots (settings window at the first start, tray
+# menu, a balloon on a change and the status window, English and German)
+# under a private X server with a tray host (trayer), a status page served on
+# 127.0.0.1 and a prepared day of history.
 # Usage: scripts/monitor-screenshots.sh [output-dir]   (default docs/screenshots)
 set -eu
 cd "$(dirname "$0")/.."
@@ -17,7 +18,9 @@ localedef -i de_DE -f UTF-8 "$WORK/locales/de_DE.UTF-8" 2>/dev/null || true
 
 # The router: one status page, online with an address.
 mkdir -p "$WORK/router"
-printf '<html><body><p>DSL: Connected</p><p>WAN IP: 198.51.100.4<br></p></body></html>' > "$WORK/router/status.htm"
+printf '<html><body><p>DSL: Connected</p><p>WAN IP: 198.51.100.4<br></p></body></html>' > "$WORK/router/online.htm"
+printf '<html><body><p>DSL: Disconnected</p><p>WAN IP: 0.0.0.0<br></p></body></html>' > "$WORK/router/offline.htm"
+cp "$WORK/router/online.htm" "$WORK/router/status.htm"
 
 iso() { date -u -d "$1" +%Y-%m-%dT%H:%M:%SZ; }
 
@@ -30,8 +33,11 @@ shot() {
     port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     printf '[General]\nLanIP=127.0.0.1:%s\n' "$port" > "$run/config/Orvane/Trellgate.conf"
     chmod 600 "$run/config/Orvane/Trellgate.conf"
-    printf '[Trellgate]\r\nBrand=Testrouter DSL\r\nStatusSite=status.htm\r\nBeforeIP=WAN IP: \r\nAfterIP=<\r\nIsOnlineCheck=Connected\r\nNotOnlineCheck=Disconnected\r\nxDSLConnect=none\r\nxDSLDisconnect=/disconnect.cgi\r\n[Monitor]\r\nInterval=10\r\nNotify=0\r\n' \
-        > "$run/windows/Tgwatch.ini"
+    definition='[Trellgate]\r\nBrand=Testrouter DSL\r\nStatusSite=status.htm\r\nBeforeIP=WAN IP: \r\nAfterIP=<\r\nIsOnlineCheck=Connected\r\nNotOnlineCheck=Disconnected\r\nxDSLConnect=none\r\nxDSLDisconnect=/disconnect.cgi\r\n'
+    # Quiet at the start; notifications on for the change the balloon shows.
+    printf "$definition[Monitor]\r\nInterval=2\r\nNotify=0\r\n" > "$run/windows/Tgwatch.ini"
+    printf "$definition[Monitor]\r\nInterval=2\r\nNotify=1\r\n" > "$run/notify.ini"
+    printf "$definition[Monitor]\r\nInterval=2\r\nNotify=0\r\n" > "$run/quiet.ini"
     # A day: online, a night-time outage, back with a new address, the
     # router gone for an hour in the afternoon.
     {
@@ -65,19 +71,48 @@ sleep 3
 # clicked at its top left corner so the menu leaves the icon in sight.
 xdotool mousemove 1001 745 click 3
 sleep 1
-import -window root -crop 320x240+704+528 +repage "$OUT/monitor-tray-menu-$lang.png"
+import -window root -crop 340x340+684+428 +repage "$OUT/monitor-tray-menu-$lang.png"
 xdotool key Escape
 sleep 0.5
+# A change: the line goes offline, and the balloon tells of it.
+cp "$run/notify.ini" "$run/windows/Tgwatch.ini"
+cp "$WORK/router/offline.htm" "$WORK/router/status.htm"
+sleep 4
+import -window root -crop 480x200+544+568 +repage "$OUT/monitor-balloon-$lang.png"
+cp "$run/quiet.ini" "$run/windows/Tgwatch.ini"
+cp "$WORK/router/online.htm" "$WORK/router/status.htm"
+sleep 11
 xdotool mousemove 1012 756 click 1
 sleep 1.5
 wid=\$(xdotool search --onlyvisible --name 'Trellgate - Monitor' | tail -1)
 eval \$(xdotool getwindowgeometry --shell "\$wid")
 import -window root -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage "$OUT/monitor-status-$lang.png"
+kill \$pid
+sleep 0.5
+# A new user: no router address yet, so the settings window opens at the
+# start; the fields as a user fills them.
+mv "$run/config/Orvane/Trellgate.conf" "$run/config/Orvane/Trellgate.conf.aside"
+printf "$definition" > "$run/windows/Tgwatch.ini"
+"$ROOT/build/tools/tgwatch" &
+pid=\$!
+sleep 3
+wid=\$(xdotool search --onlyvisible --name 'Trellgate-Monitor:' | tail -1)
+xdotool windowfocus --sync "\$wid"
+xdotool type --delay 20 "192.168.2.1"
+xdotool key Tab
+xdotool type --delay 20 "admin"
+xdotool key Tab
+xdotool type --delay 20 "geheim"
+sleep 0.5
+eval \$(xdotool getwindowgeometry --shell "\$wid")
+import -window root -crop "\${WIDTH}x\${HEIGHT}+\${X}+\${Y}" +repage "$OUT/monitor-settings-$lang.png"
 kill \$pid \$tray \$server
 SESSION
     chmod +x "$run/session.sh"
     xvfb-run -a -s "-screen 0 1024x768x24" "$run/session.sh"
-    echo "wrote $OUT/monitor-tray-menu-$lang.png $OUT/monitor-status-$lang.png"
+    for name in settings tray-menu balloon status; do
+        echo "wrote $OUT/monitor-$name-$lang.png"
+    done
 }
 
 shot en en_US.UTF-8

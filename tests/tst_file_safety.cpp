@@ -14,6 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/provisioning.h"
 #include "monitor/killed_writes.h"
+#include "monitor/router_access_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -77,12 +78,23 @@ int runChild(int argc, char **argv)
             // A start of the program: what killed writes left is tidied.
             const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
             monitor::tidyAfterKilledWrites({catalogue::path()});
+        } else if (args.value(0) == QLatin1String("settings") && args.size() == 7) {
+            // What the settings window and `tgwatch setup` store.
+            monitor::RouterAccessSettings settings;
+            settings.address = args[1];
+            settings.user = args[2];
+            settings.password = args[3];
+            settings.intervalSeconds = args[4].toInt();
+            settings.hook = args[5];
+            settings.notify = args[6] == QLatin1String("1");
+            monitor::writeRouterAccessSettings(settings);
         } else if (args.value(0) == QLatin1String("activate") && args.size() == 3) {
             const ScopedProgramDirectory program(qEnvironmentVariable("KORVELIN_PROGRAM_DIR"));
             activateEntry(args[1].toInt(), QFile::encodeName(args[2]));
         } else {
             std::fputs("usage: --child ini PATH SECTION KEY VALUE | registry NAME VALUE | "
-                       "activate INDEX CAPTION | read PATH | provision VERSION | tidy\n",
+                       "activate INDEX CAPTION | read PATH | provision VERSION | tidy | "
+                       "settings ADDRESS USER PASSWORD INTERVAL HOOK NOTIFY\n",
                        stderr);
             return 2;
         }
@@ -198,6 +210,16 @@ const QByteArray kActivated = "[Monitor]\r\nX=1\r\n"
 
 const QByteArray kStore = "[General]\nKorvelin=3.0.0.2\nLanIP=admin:geheim@192.168.2.1\n";
 
+// The router access as the settings store it, before and after: the
+// profile's [Monitor] keys first, then "LanIP".
+const QByteArray kSettingsAfter = "[Monitor]\r\nX=1\r\nInterval=30\r\nNotify=0\r\n"
+                                  "[Trellgate]\r\nBrand=Alt\r\nStatusSite=alt.htm\r\nHint=alt\r\n"
+                                  "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
+const QStringList kSettingsArgs{QStringLiteral("settings"), QStringLiteral("192.168.2.1"),
+                                QStringLiteral("admin"),    QStringLiteral("anders"),
+                                QStringLiteral("30"),       QString(),
+                                QStringLiteral("0")};
+
 // The file one row writes, prepared with old contents, and the child's
 // arguments that write new ones.
 struct Writer {
@@ -226,6 +248,14 @@ Writer prepareWriter(const TestEnvironment &env, const QString &which)
                 {QStringLiteral("registry"), QStringLiteral("LanIP"),
                  QStringLiteral("admin:anders@192.168.2.1")}};
     }
+    if (which == QLatin1String("router access settings")) {
+        const QString path = env.windowsFile(QStringLiteral("Tgwatch.ini"));
+        TestEnvironment::writeFile(path, kProfile);
+        QDir().mkpath(QFileInfo(env.registryFile()).path());
+        TestEnvironment::writeFile(env.registryFile(), kStore);
+        ::chmod(QFile::encodeName(env.registryFile()).constData(), 0600);
+        return {path, kProfile, kSettingsArgs};
+    }
     // Activation: the registry flag, then the profile.
     const QString path = env.windowsFile(QStringLiteral("Tgwatch.ini"));
     TestEnvironment::writeFile(path, kProfile);
@@ -252,6 +282,10 @@ private slots:
             << QStringLiteral("registry store") << QStringLiteral("Konnte Daten für 'LanIP' nicht setzen");
         QTest::newRow("activation") << QStringLiteral("activation")
                                     << QStringLiteral("Konnte Daten für 'Version' nicht setzen");
+        // The profile fails first: "LanIP" is not written either.
+        QTest::newRow("router access settings")
+            << QStringLiteral("router access settings")
+            << QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden: Ein-/Ausgabefehler");
     }
 
     void failedSyncIsAFailedWrite()
@@ -273,6 +307,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(run.errors.trimmed()), message);
         QCOMPARE(TestEnvironment::readFile(w.path), w.before);
         QCOMPARE(entriesOf(QFileInfo(w.path).path()), entries);
+        if (writer == QLatin1String("router access settings"))
+            QCOMPARE(TestEnvironment::readFile(env.registryFile()), kStore);
     }
 
     // --- A kill between the sibling and the rename --------------------------
@@ -340,6 +376,44 @@ private slots:
             }
         }
         QFAIL("the activation was never let finish");
+    }
+
+    // Killed at each rename of a settings save: each file is whole, old or
+    // new, "LanIP" never new beside an old profile (the profile goes
+    // first), and the next start leaves no sibling behind.
+    void routerAccessSettingsUnderKillLeaveEachFileOldOrNew()
+    {
+        if (!haveStrace())
+            QSKIP("needs strace");
+        const QString oldLanIp = QStringLiteral("admin:geheim@192.168.2.1");
+        const QString newLanIp = QStringLiteral("admin:anders@192.168.2.1");
+        for (int when = 1; when <= 6; ++when) {
+            TestEnvironment env;
+            const Writer w = prepareWriter(env, QStringLiteral("router access settings"));
+            const ChildRun run = runChildUnder(
+                env, straceInjecting(QStringLiteral("rename:signal=KILL:when=%1").arg(when)), w.childArgs);
+            const QString where = QStringLiteral("killed at rename %1").arg(when);
+            const QByteArray profile = TestEnvironment::readFile(w.path);
+            const std::optional<QString> lanIp = TrellgateKey::readString(QStringLiteral("LanIP"));
+            QVERIFY2(profile == kProfile || profile == kSettingsAfter, qPrintable(where));
+            QVERIFY2(lanIp == oldLanIp || lanIp == newLanIp, qPrintable(where));
+            QVERIFY2(profile == kSettingsAfter || lanIp == oldLanIp, qPrintable(where));
+            QCOMPARE(TrellgateKey::readString(QStringLiteral("Korvelin")), QStringLiteral("3.0.0.2"));
+            QCOMPARE(runChildUnder(env, {}, {QStringLiteral("tidy")}).exitCode, 0);
+            QVERIFY2(entriesOf(env.windowsDir()) == QStringList{QStringLiteral("Tgwatch.ini")},
+                     qPrintable(where));
+            QVERIFY2(entriesOf(QFileInfo(env.registryFile()).path())
+                         == QStringList{QFileInfo(env.registryFile()).fileName()},
+                     qPrintable(where));
+            if (!run.killed) {
+                QVERIFY2(run.exitCode == 0, run.errors.constData());
+                QCOMPARE(profile, kSettingsAfter);
+                QCOMPARE(lanIp, newLanIp);
+                QVERIFY(when > 2);
+                return;
+            }
+        }
+        QFAIL("the save was never let finish");
     }
 
     // --- What a killed write leaves is gone at the next start ---------------

@@ -13,6 +13,8 @@
 #include "lang/lang.h"
 #include "monitor/history.h"
 #include "monitor/monitor_contract.h"
+#include "monitor/router_access_settings.h"
+#include "platform/ansi.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
@@ -80,7 +82,9 @@ private slots:
                                   QStringLiteral("catalogue provisioning"),
                                   QStringLiteral("catalogue replacement"),
                                   QStringLiteral("info document"),
-                                  QStringLiteral("monitor history, rotation")};
+                                  QStringLiteral("monitor history, rotation"),
+                                  QStringLiteral("router access settings, profile"),
+                                  QStringLiteral("router access settings, registry")};
         for (const QString &writer : writers) {
             for (const bool twoPages : {false, true}) {
                 // The catalogue and the info document are what they are.
@@ -175,6 +179,39 @@ private slots:
             };
             isNew = [](const QByteArray &) {
                 return TrellgateKey::readString(QStringLiteral("Version")) == QStringLiteral("NewSelection")
+                    && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
+            };
+        } else if (writer.startsWith(QLatin1String("router access settings"))) {
+            // The settings window and `tgwatch setup`: [Monitor] in the
+            // profile first, then "LanIP". Each file is whole, old or new;
+            // a failed profile leaves "LanIP" unwritten.
+            const bool registry = writer.endsWith(QLatin1String("registry"));
+            const QString profilePath = env.windowsFile(monitor::kProfileName);
+            path = registry ? env.registryFile() : profilePath;
+            QDir().mkpath(QFileInfo(env.registryFile()).path());
+            if (!fileSystem.mountOver(QFileInfo(path).path(), registry ? "0700" : "0755"))
+                QSKIP("mounting a small file system needs the right to mount");
+            // Near a page already, so that the hook makes it two.
+            const QByteArray notes =
+                twoPages && !registry ? "[Notizen]\r\nText=" + QByteArray(3000, 'a') + "\r\n" : QByteArray();
+            TestEnvironment::writeFile(profilePath, kProfile + notes);
+            TrellgateKey::writeString(QStringLiteral("Korvelin"), QStringLiteral("3.0.0.2"), true);
+            TrellgateKey::writeString(monitor::kLanIpValue, QStringLiteral("admin:alt@192.168.2.1"), true);
+            monitor::RouterAccessSettings settings;
+            settings.address = QStringLiteral("192.168.2.1");
+            settings.user = QStringLiteral("admin");
+            settings.password = registry ? QString::fromLatin1(longOrShort) : QStringLiteral("neu");
+            settings.intervalSeconds = 30;
+            settings.hook =
+                QStringLiteral("/bin/echo ") + QString(twoPages && !registry ? 1500 : 3, QLatin1Char('n'));
+            settings.notify = false;
+            write = [settings] { return attempt([&] { monitor::writeRouterAccessSettings(settings); }); };
+            isNew = [settings, profilePath, before = kProfile + notes](const QByteArray &) {
+                const QByteArray profile = TestEnvironment::readFile(profilePath);
+                return profile.contains("Interval=30\r\n") && profile.contains("Notify=0\r\n")
+                    && profile.contains(toAnsi(settings.hook))
+                    && profile.endsWith(before.mid(before.indexOf("[Trellgate]")))
+                    && monitor::readRouterAccessSettings() == settings
                     && TrellgateKey::readString(QStringLiteral("Korvelin")) == QStringLiteral("3.0.0.2");
             };
         } else if (writer == QLatin1String("capture file")) {
@@ -308,8 +345,15 @@ private slots:
                 QCOMPARE(QFileInfo::exists(path), existed);
                 QCOMPARE(after, before);
             }
-            if (writer == QLatin1String("registry store"))
+            if (writer == QLatin1String("registry store")
+                || writer == QLatin1String("router access settings, registry"))
                 QCOMPARE(outcome.message, QStringLiteral("Konnte Daten für 'LanIP' nicht setzen"));
+            if (writer == QLatin1String("router access settings, profile")) {
+                QCOMPARE(outcome.message,
+                         QStringLiteral("nach Tgwatch.ini kann nicht geschrieben werden: Datenträger voll"));
+                QCOMPARE(TrellgateKey::readString(monitor::kLanIpValue),
+                         QStringLiteral("admin:alt@192.168.2.1"));
+            }
             if (writer.endsWith(QLatin1String("activation flag")))
                 QCOMPARE(outcome.message, QStringLiteral("Konnte Daten für 'Version' nicht setzen"));
             // The file and the reason, in the user's words where the text is

@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMutex>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -49,6 +52,7 @@ MonitorView onlineView()
     view.status.brand = "Fritz";
     view.canConnect = true;
     view.canDisconnect = true;
+    view.routerPage = QStringLiteral("http://192.168.2.1/");
     return view;
 }
 
@@ -99,6 +103,47 @@ public:
 private:
     QByteArray m_page;
 };
+
+// A router whose page the test changes between polls.
+class SwitchingTransport : public RouterTransport {
+public:
+    void setPage(const QByteArray &page)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_page = page;
+    }
+    FetchResult fetch(const FetchRequest &) override
+    {
+        ++fetches;
+        QMutexLocker lock(&m_mutex);
+        return {true, 200, m_page, {}};
+    }
+    TelnetResult telnet(const TelnetRequest &) override { return {true, {}}; }
+    std::atomic<int> fetches{0};
+
+private:
+    QMutex m_mutex;
+    QByteArray m_page;
+};
+
+const QByteArray kRouterProfile = "[Trellgate]\r\nBrand=Testrouter\r\nStatusSite=status.htm\r\n"
+                                  "BeforeIP=WAN IP: \r\nAfterIP=<\r\nIsOnlineCheck=Connected\r\n"
+                                  "NotOnlineCheck=Disconnected\r\nxDSLConnect=none\r\n"
+                                  "xDSLDisconnect=/disconnect.cgi\r\n";
+const QByteArray kOnlinePage = "<html><body><h1>Status</h1><table>"
+                               "<tr><td>LAN IP:</td><td>192.168.2.1</td></tr>"
+                               "<tr><td>Line:</td><td>Connected</td></tr>"
+                               "<tr><td>WAN IP: 203.0.113.9</td></tr>"
+                               "<tr><td>DNS:</td><td>198.51.100.53</td></tr>"
+                               "<tr><td>Down/Up:</td><td>16000/1024 kbit/s</td></tr>"
+                               "</table></body></html>";
+const QByteArray kOfflinePage = "<html><body><h1>Status</h1><table>"
+                                "<tr><td>LAN IP:</td><td>192.168.2.1</td></tr>"
+                                "<tr><td>Line:</td><td>Disconnected</td></tr>"
+                                "<tr><td>WAN IP: 0.0.0.0</td></tr>"
+                                "<tr><td>DNS:</td><td>-</td></tr>"
+                                "<tr><td>Down/Up:</td><td>0/0 kbit/s</td></tr>"
+                                "</table></body></html>";
 
 // The monitor's own files in a place of the test's.
 class MonitorFilesHere {
@@ -196,6 +241,36 @@ private slots:
         window.close();
     }
 
+    void timelineNamesTheAddressNow()
+    {
+        // Three new addresses within minutes: the labels would overlap, and
+        // the one written is the address the line has now.
+        ScopedLangCountry language(1);
+        initMonitorGuiResources();
+        MonitorWindow window;
+        window.resize(620, 360);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        MonitorView view = onlineView();
+        view.status.address = "192.0.2.77";
+        window.showView(view);
+        window.setHistory({{now.addSecs(-20 * 3600), LineState::Online, "203.0.113.9"},
+                           {now.addSecs(-40 * 60), LineState::Online, "198.51.100.4"},
+                           {now.addSecs(-25 * 60), LineState::Online, "198.51.100.200"},
+                           {now.addSecs(-10 * 60), LineState::Online, "192.0.2.77"}},
+                          now);
+        QVERIFY(showWindow(window));
+        auto *timeline = control<TimelineWidget>(window, QStringLiteral("timeline"));
+        const TimelineLayout layout = timeline->currentLayout();
+        QCOMPARE(layout.marks.size(), 4);
+        const QList<MarkLabel> labels = timeline->markLabels(layout);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(layout.marks[labels.last().mark].address, QByteArray("192.0.2.77"));
+        // The first address, hours earlier, keeps its label too.
+        QCOMPARE(layout.marks[labels.first().mark].address, QByteArray("203.0.113.9"));
+        QCOMPARE(labels.size(), 2);
+        window.close();
+    }
+
     void statusWindowFollowsTheView()
     {
         ScopedLangCountry language(1);
@@ -265,11 +340,23 @@ private slots:
         QTest::addColumn<LineLook>("look");
         QTest::addColumn<QString>("toolTip");
 
-        const QStringList english{QStringLiteral("&Status window"), QStringLiteral("&Connect"),
-                                  QStringLiteral("&Disconnect"), QStringLiteral("Start with the &desktop"),
+        const QStringList english{QStringLiteral("&Status window"),
+                                  QStringLiteral("S&ettings..."),
+                                  QStringLiteral("Check &now"),
+                                  QStringLiteral("Cop&y address"),
+                                  QStringLiteral("Open &router page"),
+                                  QStringLiteral("&Connect"),
+                                  QStringLiteral("&Disconnect"),
+                                  QStringLiteral("Start with the &desktop"),
                                   QStringLiteral("&Quit")};
-        const QStringList german{QStringLiteral("&Statusfenster"), QStringLiteral("&Verbinden"),
-                                 QStringLiteral("&Trennen"), QStringLiteral("Mit dem &Desktop starten"),
+        const QStringList german{QStringLiteral("&Statusfenster"),
+                                 QStringLiteral("&Einstellungen..."),
+                                 QStringLiteral("Jetzt &prüfen"),
+                                 QStringLiteral("Adresse &kopieren"),
+                                 QStringLiteral("&Routerseite öffnen"),
+                                 QStringLiteral("&Verbinden"),
+                                 QStringLiteral("&Trennen"),
+                                 QStringLiteral("Mit dem &Desktop starten"),
                                  QStringLiteral("&Beenden")};
         const MonitorView online = onlineView();
         const QString since = online.status.since.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -329,7 +416,9 @@ private slots:
 
         const QMenu *menu = tray.menu();
         QCOMPARE(actionNames(menu),
-                 (QStringList{QStringLiteral("statusWindowAction"), QStringLiteral("connectAction"),
+                 (QStringList{QStringLiteral("statusWindowAction"), QStringLiteral("settingsAction"),
+                              QStringLiteral("checkNowAction"), QStringLiteral("copyAddressAction"),
+                              QStringLiteral("routerPageAction"), QStringLiteral("connectAction"),
                               QStringLiteral("disconnectAction"), QStringLiteral("autostartAction"),
                               QStringLiteral("quitAction")}));
         QStringList shown;
@@ -337,6 +426,12 @@ private slots:
             shown << menuAction(menu, name)->text();
         QCOMPARE(shown, texts);
         QVERIFY(menuAction(menu, QStringLiteral("statusWindowAction"))->isEnabled());
+        QVERIFY(menuAction(menu, QStringLiteral("checkNowAction"))->isEnabled());
+        // Only with an address to copy and a router to open.
+        QCOMPARE(menuAction(menu, QStringLiteral("copyAddressAction"))->isEnabled(),
+                 !view.status.address.isEmpty());
+        QCOMPARE(menuAction(menu, QStringLiteral("routerPageAction"))->isEnabled(),
+                 !view.routerPage.isEmpty());
         QCOMPARE(menuAction(menu, QStringLiteral("connectAction"))->isEnabled(), connectEnabled);
         QCOMPARE(menuAction(menu, QStringLiteral("disconnectAction"))->isEnabled(), disconnectEnabled);
         QVERIFY(menuAction(menu, QStringLiteral("autostartAction"))->isCheckable());
@@ -353,6 +448,10 @@ private slots:
         MonitorView view = onlineView();
         tray.showView(view);
         QSignalSpy window(&tray, &MonitorTray::statusWindowRequested);
+        QSignalSpy settings(&tray, &MonitorTray::settingsRequested);
+        QSignalSpy checks(&tray, &MonitorTray::checkNowRequested);
+        QSignalSpy copies(&tray, &MonitorTray::copyAddressRequested);
+        QSignalSpy pages(&tray, &MonitorTray::routerPageRequested);
         QSignalSpy connects(&tray, &MonitorTray::connectRequested);
         QSignalSpy disconnects(&tray, &MonitorTray::disconnectRequested);
         QSignalSpy autostart(&tray, &MonitorTray::autostartToggled);
@@ -360,6 +459,10 @@ private slots:
         for (const QString &name : actionNames(tray.menu()))
             menuAction(tray.menu(), name)->trigger();
         QCOMPARE(window.size(), 1);
+        QCOMPARE(settings.size(), 1);
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(pages.size(), 1);
         QCOMPARE(connects.size(), 1);
         QCOMPARE(disconnects.size(), 1);
         QCOMPARE(autostart.size(), 1);
@@ -424,6 +527,111 @@ private slots:
         QSignalSpy quits(&app, &MonitorApp::quitRequested);
         click(window, QStringLiteral("closeButton"));
         QCOMPARE(quits.size(), 1);
+    }
+
+    void trayActionsCheckCopyAndOpenTheRouter()
+    {
+        ScopedLangCountry language(1);
+        TestEnvironment env;
+        MonitorFilesHere files;
+        TrellgateKey::writeString(kLanIpValue, QStringLiteral("%20:geheim@192.168.2.1"), true);
+        TestEnvironment::writeFile(env.windowsFile(kProfileName), kRouterProfile);
+        auto transport = std::make_shared<SwitchingTransport>();
+        transport->setPage(kOnlinePage);
+        MonitorEngine::Options options;
+        options.transport = transport;
+        options.notifier = [](const QString &, const QString &) {};
+        MonitorApp app(options, true);
+        app.start();
+        const QMenu *menu = app.tray()->menu();
+        QTRY_COMPARE(app.view().status.state, LineState::Online);
+
+        QVERIFY(menuAction(menu, QStringLiteral("copyAddressAction"))->isEnabled());
+        menuAction(menu, QStringLiteral("copyAddressAction"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("203.0.113.9"));
+
+        // The router's page, never with the password in it.
+        menuAction(menu, QStringLiteral("routerPageAction"))->trigger();
+        QCOMPARE(env.shell().opened, QStringList{QStringLiteral("http://192.168.2.1/")});
+        QVERIFY(env.dialogs().shown().isEmpty());
+        env.shell().canOpen = false;
+        menuAction(menu, QStringLiteral("routerPageAction"))->trigger();
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(
+            env.dialogs().shown().first().text,
+            QStringLiteral("No program could be started to open the router's page:\r\rhttp://192.168.2.1/"));
+
+        // Check now: a poll at once, which sees the line gone.
+        transport->setPage(kOfflinePage);
+        const int before = transport->fetches;
+        menuAction(menu, QStringLiteral("checkNowAction"))->trigger();
+        QTRY_COMPARE(app.view().status.state, LineState::Offline);
+        QVERIFY(transport->fetches > before);
+        QVERIFY(!menuAction(menu, QStringLiteral("copyAddressAction"))->isEnabled());
+    }
+
+    void theBalloonShowsTheNewState()
+    {
+        TestEnvironment env;
+        MonitorFilesHere files;
+        TrellgateKey::writeString(kLanIpValue, QStringLiteral("192.168.2.1"), true);
+        TestEnvironment::writeFile(env.windowsFile(kProfileName), kRouterProfile);
+        auto transport = std::make_shared<SwitchingTransport>();
+        transport->setPage(kOnlinePage);
+        MonitorEngine::Options options;
+        options.transport = transport; // the tray's own balloon
+        MonitorApp app(options, true);
+        app.start();
+        QTRY_COMPARE(app.view().status.state, LineState::Online);
+        QCOMPARE(app.tray()->notificationLook(), LineLook::Online);
+
+        transport->setPage(kOfflinePage);
+        app.checkNow();
+        QTRY_COMPARE(app.view().status.state, LineState::Offline);
+        QCOMPARE(app.tray()->notificationLook(), LineLook::Offline);
+        QCOMPARE(app.tray()->look(), LineLook::Offline);
+    }
+
+    void aSecondStartShowsTheRunningMonitorsWindow()
+    {
+        // The running monitor (this test) has its window hidden in the tray;
+        // a second `tgwatch` brings it up, says so, and ends.
+        TestEnvironment env;
+        MonitorFilesHere files;
+        TrellgateKey::writeString(kLanIpValue, QStringLiteral("192.168.2.1"), true);
+        TestEnvironment::writeFile(env.windowsFile(kProfileName), kRouterProfile);
+        InstanceLock lock(lockPath());
+        QVERIFY(lock.tryLock());
+        auto transport = std::make_shared<SwitchingTransport>();
+        transport->setPage(kOnlinePage);
+        MonitorEngine::Options options;
+        options.transport = transport;
+        options.notifier = [](const QString &, const QString &) {};
+        MonitorApp app(options, true);
+        QVERIFY(app.listenForSecondStarts(windowSocketPath()));
+        app.start();
+        QVERIFY(!app.window()->isVisible());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINDIR"), env.windowsDir());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), env.configDir());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // German
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(qEnvironmentVariable("KORVELIN_BINARY_DIR") + QStringLiteral("/tools/tgwatch"),
+                     QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(app.window()->isVisible());
+        const QString err = QString::fromUtf8(second.readAllStandardError());
+        QVERIFY2(
+            err.contains(QStringLiteral("Für diesen Benutzer läuft bereits ein Trellgate-Monitor; er zeigt "
+                                        "sein Statusfenster.")),
+            qPrintable(err));
+        QCOMPARE(transport->fetches > 0, true);
+        app.window()->hide();
     }
 
     void withoutDisplayTheMonitorSaysWhatToDo()

@@ -265,6 +265,39 @@ private slots:
         QCOMPARE(observedSeconds(entries(history), kFrom, kTo) / 60, observed);
     }
 
+    void markLabels_data()
+    {
+        // "x/width" per mark, oldest first; "mark@left" per label written.
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<QString>("labels");
+        QTest::newRow("apart: both written") << "50/60 150/60" << 300 << "0@20 1@120";
+        QTest::newRow("close: the newest is written") << "100/60 110/60" << 300 << "1@80";
+        QTest::newRow("an older one with room left of it") << "20/60 150/60 160/60" << 240 << "0@0 2@130";
+        QTest::newRow("the newest at the right edge, kept inside") << "200/60 235/80" << 240 << "1@160";
+        QTest::newRow("wider than the area") << "10/300" << 200 << "0@0";
+        QTest::newRow("just the gap between") << "30/60 95/60" << 300 << "0@0 1@65";
+        QTest::newRow("one pixel short of the gap") << "30/60 94/60" << 300 << "1@64";
+        QTest::newRow("no marks") << "" << 300 << "";
+    }
+
+    void markLabels()
+    {
+        QFETCH(QString, marks);
+        QFETCH(int, area);
+        QFETCH(QString, labels);
+        QList<int> xs;
+        QList<int> widths;
+        for (const QString &mark : marks.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            xs << mark.section(QLatin1Char('/'), 0, 0).toInt();
+            widths << mark.section(QLatin1Char('/'), 1, 1).toInt();
+        }
+        QStringList placed;
+        for (const MarkLabel &label : placeMarkLabels(xs, widths, area, 5))
+            placed << QStringLiteral("%1@%2").arg(label.mark).arg(label.left);
+        QCOMPARE(placed.join(QLatin1Char(' ')), labels);
+    }
+
     void currentStateJoinsTheHistory_data()
     {
         QTest::addColumn<QString>("history");

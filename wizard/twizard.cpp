@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
+#include "platform/star_password.h"
 #include "resources/resources.h"
 #include "wizard/definition_proof.h"
 #include "wizard/definition_writer.h"
@@ -21,26 +22,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QProxyStyle>
 #include <QValidator>
 
 namespace korvelin {
 
 namespace {
-
-// The password field masks with "*", whatever the style would draw.
-class StarPasswordStyle : public QProxyStyle {
-public:
-    explicit StarPasswordStyle(const QString &baseStyle) : QProxyStyle(baseStyle) {}
-
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                  QStyleHintReturn *returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter)
-            return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 // The fields end up as Windows-1252 bytes in the catalogue, the monitor
 // profile and the registry store, where a character without a byte would
@@ -99,9 +85,7 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
     useButtonFace(ui->Memo1);
     useButtonFace(ui->Edit8);
     useButtonFace(ui->Edit9);
-    auto *passwordStyle = new StarPasswordStyle(QApplication::style()->name());
-    passwordStyle->setParent(ui->Edit3);
-    ui->Edit3->setStyle(passwordStyle);
+    maskPasswordWithStars(ui->Edit3);
     for (QLineEdit *edit : findChildren<QLineEdit *>())
         edit->setValidator(new AnsiOnlyValidator(edit));
 

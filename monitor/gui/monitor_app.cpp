@@ -7,19 +7,52 @@
 #include "monitor/gui/line_look.h"
 #include "monitor/gui/monitor_tray.h"
 #include "monitor/gui/monitor_window.h"
+#include "monitor/gui/router_settings_dialog.h"
 #include "monitor/gui/timeline_layout.h"
 #include "monitor/history.h"
 #include "monitor/monitor_files.h"
+#include "monitor/router_access_settings.h"
 #include "platform/dialogs.h"
 #include "platform/instance_lock.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "monitor/gui/window_request.h"
+#include "monitor/lan_ip.h"
+#include "monitor/monitor_contract.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace korvelin::monitor {
+
+namespace {
+
+// The router's web page: its address without the access data (a browser
+// asks for them; a password never goes into an address or a command line).
+QString routerPage()
+{
+    if (!hasRouterAddress())
+        return {};
+    try {
+        const QString address = splitLanIp(TrellgateKey::readString(kLanIpValue).value_or(QString())).address;
+        return QStringLiteral("http://") + address.trimmed() + QLatin1Char('/');
+    } catch (const PlatformError &) {
+        return {};
+    }
+}
+
+void printLine(const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
 
 MonitorApp::MonitorApp(MonitorEngine::Options options, bool useTray, QObject *parent) : QObject(parent)
 {
@@ -31,17 +64,24 @@ MonitorApp::MonitorApp(MonitorEngine::Options options, bool useTray, QObject *pa
         m_tray = new MonitorTray(this);
         if (!options.notifier) {
             QPointer<MonitorTray> tray = m_tray;
-            options.notifier = [tray](const QString &title, const QString &body) {
+            options.notifier = [this, tray](const QString &title, const QString &body) {
+                // The engine has its new status when it tells of it.
                 if (tray)
-                    tray->showNotification(title, body);
+                    tray->showNotification(title, body,
+                                           lookOf(m_engine ? m_engine->status().state : LineState::Unknown));
             };
         }
         connect(m_tray, &MonitorTray::statusWindowRequested, this, &MonitorApp::showWindow);
+        connect(m_tray, &MonitorTray::settingsRequested, this, &MonitorApp::showSettings);
+        connect(m_tray, &MonitorTray::checkNowRequested, this, &MonitorApp::checkNow);
+        connect(m_tray, &MonitorTray::copyAddressRequested, this, &MonitorApp::copyAddress);
+        connect(m_tray, &MonitorTray::routerPageRequested, this, &MonitorApp::openRouterPage);
         connect(m_tray, &MonitorTray::connectRequested, this, [this]() { runCommand(true); });
         connect(m_tray, &MonitorTray::disconnectRequested, this, [this]() { runCommand(false); });
         connect(m_tray, &MonitorTray::autostartToggled, this, &MonitorApp::setAutostart);
         connect(m_tray, &MonitorTray::quitRequested, this, &MonitorApp::quitRequested);
     }
+    connect(m_window, &MonitorWindow::settingsRequested, this, &MonitorApp::showSettings);
     connect(m_window, &MonitorWindow::connectRequested, this, [this]() { runCommand(true); });
     connect(m_window, &MonitorWindow::disconnectRequested, this, [this]() { runCommand(false); });
     connect(m_window, &MonitorWindow::autostartToggled, this, &MonitorApp::setAutostart);
@@ -80,6 +120,7 @@ MonitorApp::MonitorApp(MonitorEngine::Options options, bool useTray, QObject *pa
 
 MonitorApp::~MonitorApp()
 {
+    delete m_settings;
     delete m_window;
 }
 
@@ -93,6 +134,23 @@ void MonitorApp::start()
         m_tray->show();
     else
         showWindow();
+    // Nothing to watch yet: the first thing a new user needs.
+    if (!hasRouterAddress())
+        showSettings();
+}
+
+void MonitorApp::showSettings()
+{
+    if (!m_settings) {
+        m_settings = new RouterSettingsDialog;
+        // The new values count from a poll at once, not from the next one.
+        connect(m_settings, &RouterSettingsDialog::saved, this, [this]() { m_engine->pollNow(); });
+    }
+    if (!m_settings->isVisible())
+        m_settings->load();
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
 }
 
 void MonitorApp::showWindow()
@@ -101,6 +159,44 @@ void MonitorApp::showWindow()
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void MonitorApp::checkNow()
+{
+    m_engine->pollNow();
+}
+
+void MonitorApp::copyAddress()
+{
+    if (!m_view.status.address.isEmpty())
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(m_view.status.address));
+}
+
+void MonitorApp::openRouterPage()
+{
+    const QString page = routerPage();
+    if (page.isEmpty()) {
+        showSettings();
+        return;
+    }
+    if (!shell().open(page))
+        dialogs().messageBox(kMonitorWindowTitle,
+                             LangText(QStringLiteral("No program could be started to open the router's "
+                                                     "page:\r\r%1"),
+                                      QStringLiteral("Es konnte kein Programm gestartet werden, um die Seite "
+                                                     "des Routers zu öffnen:\r\r%1"))
+                                 .arg(page),
+                             DialogIcon::Information, {DialogButton::Ok});
+}
+
+bool MonitorApp::listenForSecondStarts(const QString &socketPath)
+{
+    auto *server = new WindowRequestServer(this);
+    connect(server, &WindowRequestServer::statusWindowRequested, this, &MonitorApp::showWindow);
+    if (server->listen(socketPath))
+        return true;
+    printLine(QStringLiteral("tgwatch: ") + socketPath + QStringLiteral(": ") + server->errorText());
+    return false;
 }
 
 void MonitorApp::runCommand(bool connectLine)
@@ -129,6 +225,7 @@ void MonitorApp::refresh()
     m_view.status = m_engine ? m_engine->status() : MonitorStatus();
     m_view.canConnect = m_engine && m_engine->hasCommand(true);
     m_view.canDisconnect = m_engine && m_engine->hasCommand(false);
+    m_view.routerPage = routerPage();
     if (m_tray)
         m_tray->showView(m_view);
     m_window->showView(m_view);
@@ -153,18 +250,29 @@ int runMonitorWindows(MonitorEngine::Options options)
         // failed, which the user should hear about rather than a monitor
         // that is not there.
         const bool held = InstanceLock::isHeld(lockFile);
+        // A windowed monitor shows its status window; one without windows
+        // (`tgwatch watch`) does not listen, and the box says it runs.
+        if (held && requestStatusWindow(windowSocketPath())) {
+            printLine(LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user; it "
+                                              "shows its status window."),
+                               QStringLiteral("tgwatch: Für diesen Benutzer läuft bereits ein "
+                                              "Trellgate-Monitor; er zeigt sein Statusfenster.")));
+            return 1;
+        }
         const QString text = held
             ? LangText(QStringLiteral("A Trellgate-Monitor already runs for this user."),
                        QStringLiteral("Für diesen Benutzer läuft bereits ein Trellgate-Monitor."))
             : LangText(QStringLiteral("The monitor's lock %1 cannot be used: %2"),
                        QStringLiteral("Die Sperrdatei %1 des Monitors ist nicht nutzbar: %2"))
                   .arg(lockFile, lock.errorText());
+        printLine(QStringLiteral("tgwatch: ") + text);
         dialogs().messageBox(kMonitorWindowTitle, text, held ? DialogIcon::Information : DialogIcon::Error,
                              {DialogButton::Ok});
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(false);
     MonitorApp app(std::move(options), QSystemTrayIcon::isSystemTrayAvailable());
+    app.listenForSecondStarts(windowSocketPath());
     QObject::connect(&app, &MonitorApp::quitRequested, &app, []() { QCoreApplication::quit(); });
     app.start();
     return QApplication::exec();

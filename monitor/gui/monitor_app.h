@@ -14,6 +14,7 @@ namespace korvelin::monitor {
 
 class MonitorTray;
 class MonitorWindow;
+class RouterSettingsDialog;
 
 // Joins the engine to the windows: builds the view from the engine's
 // status, carries the user's choices to the engine, and keeps the
@@ -31,10 +32,22 @@ public:
 
     MonitorWindow *window() const { return m_window; }
     MonitorTray *tray() const { return m_tray; }
+    // Made when first opened.
+    RouterSettingsDialog *settingsDialog() const { return m_settings; }
     MonitorEngine *engine() const { return m_engine; }
     MonitorView view() const { return m_view; }
 
     void showWindow();
+    // The settings window, with what is stored now.
+    void showSettings();
+    void checkNow();
+    // The WAN address to the clipboard.
+    void copyAddress();
+    // The router's web page through the desktop's shell.
+    void openRouterPage();
+    // Answers a second start of the windowed monitor by showing the status
+    // window (window_request.h). Call while holding the monitor's lock.
+    bool listenForSecondStarts(const QString &socketPath);
     void runCommand(bool connectLine);
     void setAutostart(bool on);
 
@@ -47,6 +60,7 @@ private:
 
     MonitorTray *m_tray = nullptr;
     MonitorWindow *m_window = nullptr;
+    RouterSettingsDialog *m_settings = nullptr;
     MonitorEngine *m_engine = nullptr;
     QTimer *m_minute = nullptr;
     QString m_historyPath;
@@ -54,8 +68,9 @@ private:
 };
 
 // Takes the user's monitor lock, shows the windows and runs the event loop
-// until Quit. A second start tells the user that a monitor runs and ends
-// with 1. Needs a QApplication.
+// until Quit. A second start asks the running monitor to show its status
+// window (a box says that one runs where it cannot), says so on standard
+// error and ends with 1. Needs a QApplication.
 int runMonitorWindows(MonitorEngine::Options options);
 
 } // namespace korvelin::monitor

@@ -25,6 +25,16 @@ MonitorTray::MonitorTray(QObject *parent)
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_statusWindow = addAction(m_menu, QStringLiteral("statusWindowAction"),
                                LangText(QStringLiteral("&Status window"), QStringLiteral("&Statusfenster")));
+    m_settings = addAction(m_menu, QStringLiteral("settingsAction"),
+                           LangText(QStringLiteral("S&ettings..."), QStringLiteral("&Einstellungen...")));
+    m_menu->addSeparator();
+    m_checkNow = addAction(m_menu, QStringLiteral("checkNowAction"),
+                           LangText(QStringLiteral("Check &now"), QStringLiteral("Jetzt &prüfen")));
+    m_copyAddress = addAction(m_menu, QStringLiteral("copyAddressAction"),
+                              LangText(QStringLiteral("Cop&y address"), QStringLiteral("Adresse &kopieren")));
+    m_routerPage =
+        addAction(m_menu, QStringLiteral("routerPageAction"),
+                  LangText(QStringLiteral("Open &router page"), QStringLiteral("&Routerseite öffnen")));
     m_menu->addSeparator();
     m_connect = addAction(m_menu, QStringLiteral("connectAction"),
                           LangText(QStringLiteral("&Connect"), QStringLiteral("&Verbinden")));
@@ -40,6 +50,10 @@ MonitorTray::MonitorTray(QObject *parent)
                        LangText(QStringLiteral("&Quit"), QStringLiteral("&Beenden")));
 
     connect(m_statusWindow, &QAction::triggered, this, &MonitorTray::statusWindowRequested);
+    connect(m_settings, &QAction::triggered, this, &MonitorTray::settingsRequested);
+    connect(m_checkNow, &QAction::triggered, this, &MonitorTray::checkNowRequested);
+    connect(m_copyAddress, &QAction::triggered, this, &MonitorTray::copyAddressRequested);
+    connect(m_routerPage, &QAction::triggered, this, &MonitorTray::routerPageRequested);
     connect(m_connect, &QAction::triggered, this, &MonitorTray::connectRequested);
     connect(m_disconnect, &QAction::triggered, this, &MonitorTray::disconnectRequested);
     connect(m_autostart, &QAction::triggered, this, &MonitorTray::autostartToggled);
@@ -68,6 +82,8 @@ void MonitorTray::showView(const MonitorView &view)
         m_icon->setIcon(lookIcon(look));
     }
     m_icon->setToolTip(trayToolTip(view));
+    m_copyAddress->setEnabled(!view.status.address.isEmpty());
+    m_routerPage->setEnabled(!view.routerPage.isEmpty());
     m_connect->setEnabled(view.canConnect && !view.commandRunning);
     m_disconnect->setEnabled(view.canDisconnect && !view.commandRunning);
     m_autostart->setChecked(view.autostart);
@@ -78,9 +94,12 @@ void MonitorTray::show()
     m_icon->show();
 }
 
-void MonitorTray::showNotification(const QString &title, const QString &body)
+void MonitorTray::showNotification(const QString &title, const QString &body, LineLook look)
 {
-    m_icon->showMessage(title, body, m_icon->icon());
+    // The engine tells of a change before the tray shows it: the balloon
+    // takes the new state's picture, not the icon's present one.
+    m_notificationLook = look;
+    m_icon->showMessage(title, body, lookIcon(look));
 }
 
 } // namespace korvelin::monitor

@@ -17,6 +17,7 @@ struct MonitorView {
     bool commandRunning = false; // a connect or disconnect is under way
     bool autostart = false;      // the desktop starts the monitor
     QString note;                // the last command's outcome, or a problem
+    QString routerPage;          // the router's web page ("http://192.168.2.1/"); empty: no router set
 };
 
 // The window's title, which Korvelin's running check looks for on Windows.

@@ -108,6 +108,9 @@ MonitorWindow::MonitorWindow(QWidget *parent) : QWidget(parent)
         LangText(QStringLiteral("Start with the &desktop"), QStringLiteral("Mit dem &Desktop starten")),
         this);
     m_autostart->setObjectName(QStringLiteral("autostartCheck"));
+    m_settings =
+        new QPushButton(LangText(QStringLiteral("S&ettings..."), QStringLiteral("&Einstellungen...")), this);
+    m_settings->setObjectName(QStringLiteral("settingsButton"));
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("closeButton"));
     setClosingQuits(false);
@@ -117,6 +120,7 @@ MonitorWindow::MonitorWindow(QWidget *parent) : QWidget(parent)
     buttons->addSpacing(12);
     buttons->addWidget(m_autostart);
     buttons->addStretch(1);
+    buttons->addWidget(m_settings);
     buttons->addWidget(m_close);
 
     auto *layout = new QVBoxLayout(this);
@@ -130,6 +134,7 @@ MonitorWindow::MonitorWindow(QWidget *parent) : QWidget(parent)
     connect(m_disconnect, &QPushButton::clicked, this, &MonitorWindow::disconnectRequested);
     // Only the user's click: update() sets the box without asking again.
     connect(m_autostart, &QCheckBox::clicked, this, &MonitorWindow::autostartToggled);
+    connect(m_settings, &QPushButton::clicked, this, &MonitorWindow::settingsRequested);
     connect(m_close, &QPushButton::clicked, this, &MonitorWindow::close);
 
     showView(MonitorView());

@@ -35,6 +35,7 @@ public:
 
 signals:
     void connectRequested();
+    void settingsRequested();
     void disconnectRequested();
     void autostartToggled(bool on);
     void quitRequested();
@@ -56,6 +57,7 @@ private:
     QPushButton *m_connect;
     QPushButton *m_disconnect;
     QCheckBox *m_autostart;
+    QPushButton *m_settings;
     QPushButton *m_close;
     bool m_closingQuits = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace korvelin::monitor {
 
@@ -209,6 +210,22 @@ TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from
     layout.marks = layoutMarks(forMarks, from, scale);
     layout.ticks = layoutTicks(from, to, zone, labelSpacing, scale);
     return layout;
+}
+
+QList<MarkLabel> placeMarkLabels(const QList<int> &marksX, const QList<int> &labelWidths, int areaWidth,
+                                 int gap)
+{
+    QList<MarkLabel> labels;
+    int freeUntil = std::numeric_limits<int>::max(); // the left edge of the label to the right
+    for (qsizetype i = std::min(marksX.size(), labelWidths.size()) - 1; i >= 0; --i) {
+        const int width = labelWidths[i];
+        const int left = std::clamp(marksX[i] - width / 2, 0, std::max(0, areaWidth - width));
+        if (left + width + gap > freeUntil)
+            continue;
+        labels.prepend({i, left});
+        freeUntil = left;
+    }
+    return labels;
 }
 
 QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryEntry &current)

@@ -63,6 +63,20 @@ struct TimelineLayout {
 TimelineLayout layoutTimeline(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to,
                               int width, const QTimeZone &zone, int labelSpacing = 28);
 
+// Where the addresses of the marks are written above the bar, each label
+// centred on its mark and kept inside [0, areaWidth). Where labels would run
+// into each other (closer than `gap`), the newer one is written: the newest
+// mark's address, the one the line has now, always is. `marksX` are the
+// marks' positions and `labelWidths` their labels' widths, oldest first.
+struct MarkLabel {
+    qsizetype mark = 0; // index into the marks
+    int left = 0;
+
+    bool operator==(const MarkLabel &) const = default;
+};
+QList<MarkLabel> placeMarkLabels(const QList<int> &marksX, const QList<int> &labelWidths, int areaWidth,
+                                 int gap);
+
 // The history as the window shows it: the file's entries, and the monitor's
 // current state when the file does not end with it (a history that could
 // not be written, or a change that came after the file was read).

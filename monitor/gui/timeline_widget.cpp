@@ -84,20 +84,23 @@ void TimelineWidget::paintEvent(QPaintEvent *)
     }
 
     // Address changes: a dark line through the bar, the address above it
-    // where it does not run into the one before.
-    int freeFrom = 0;
+    // where it does not run into a newer one.
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    for (const TimelineMark &mark : layout.marks)
+        painter.drawLine(bar.left() + mark.x, bar.top() - 3, bar.left() + mark.x, bar.bottom());
+    for (const MarkLabel &label : markLabels(layout))
+        painter.drawText(label.left, metrics.ascent(), QString::fromLatin1(layout.marks[label.mark].address));
+}
+
+QList<MarkLabel> TimelineWidget::markLabels(const TimelineLayout &layout) const
+{
+    QList<int> xs;
+    QList<int> widths;
     for (const TimelineMark &mark : layout.marks) {
-        const int x = bar.left() + mark.x;
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
-        painter.drawLine(x, bar.top() - 3, x, bar.bottom());
-        const QString text = QString::fromLatin1(mark.address);
-        const int textWidth = metrics.horizontalAdvance(text);
-        const int left = std::clamp(x - textWidth / 2, 0, std::max(0, width() - textWidth));
-        if (left >= freeFrom) {
-            painter.drawText(left, metrics.ascent(), text);
-            freeFrom = left + textWidth + metrics.horizontalAdvance(QLatin1Char(' '));
-        }
+        xs << barRect().left() + mark.x;
+        widths << fontMetrics().horizontalAdvance(QString::fromLatin1(mark.address));
     }
+    return placeMarkLabels(xs, widths, width(), fontMetrics().horizontalAdvance(QLatin1Char(' ')));
 }
 
 bool TimelineWidget::event(QEvent *event)

@@ -20,6 +20,8 @@ public:
     // The layout as drawn at the widget's present size (tests).
     TimelineLayout currentLayout() const;
     QRect barRect() const;
+    // The marks whose address is written, and where (tests).
+    QList<MarkLabel> markLabels(const TimelineLayout &layout) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

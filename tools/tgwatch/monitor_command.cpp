@@ -2,6 +2,7 @@
 
 #include "curl_transport.h"
 #include "quit_on_signal.h"
+#include "setup_command.h"
 
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
@@ -15,7 +16,9 @@
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "platform/instance_lock.h"
+#include "platform/desktop_shell.h"
 #include "platform/registry.h"
+#include "platform/widget_dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -224,7 +227,8 @@ int command(bool connectLine)
 bool isMonitorCommand(const QString &argument)
 {
     return argument == QLatin1String("watch") || argument == QLatin1String("status")
-        || argument == QLatin1String("connect") || argument == QLatin1String("disconnect");
+        || argument == QLatin1String("connect") || argument == QLatin1String("disconnect")
+        || argument == QLatin1String("setup");
 }
 
 const char *monitorUsage()
@@ -234,6 +238,7 @@ const char *monitorUsage()
            "       tgwatch status [--json]      the line's state once\n"
            "       tgwatch explain FILE         why the active definition reads a saved page as it does\n"
            "       tgwatch connect|disconnect   the router definition's command\n"
+           "       tgwatch setup                the router's address and access data, asked here\n"
            "       tgwatch --version            the monitor's version\n";
 }
 
@@ -251,6 +256,11 @@ int runMonitorWindows(int &argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    // Boxes as windows and the desktop's programs for the router's page.
+    static WidgetDialogs widgetDialogs;
+    installDialogs(widgetDialogs);
+    static DesktopShell desktopShell;
+    installShell(desktopShell);
     monitor::tidyAfterKilledWrites();
     quitOnSignals();
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -269,6 +279,8 @@ int runMonitorCommand(const QStringList &arguments)
         std::fputs(monitorUsage(), stderr);
         return 2;
     }
+    if (name == QLatin1String("setup"))
+        return runSetup();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     int code = 0;
     if (name == QLatin1String("watch"))

@@ -14,6 +14,8 @@
 //                              answer: stopped, gone, its status older
 //                              than it promised) from one poll of its own
 //   tgwatch connect|disconnect the active definition's command for the line
+//   tgwatch setup              the router access, asked on the terminal
+//                              (setup_command.h)
 //
 // Exit codes of `status`, by state: 0 online, 1 offline, 3 dialing or
 // reconfiguring, 4 dialling failed or peer unreachable, 5 unknown,
