@@ -457,7 +457,7 @@ private slots:
         const Run help = runTgwatch(env, {QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         for (const char *mode : {"unconnected|connected", "tgwatch watch", "tgwatch status",
-                                 "tgwatch explain", "connect|disconnect"})
+                                 "tgwatch explain", "tgwatch setup", "connect|disconnect"})
             QVERIFY2(help.out.contains(mode), help.out.constData());
         QCOMPARE(help.err, QByteArray());
 

@@ -265,7 +265,8 @@ private slots:
         QVERIFY(status.waitForFinished(30000));
         const QByteArray line = status.readAllStandardOutput();
         QCOMPARE(status.exitCode(), 0);
-        QCOMPARE(line, QByteArray("online 203.0.113.57\n"));
+        // The state and address, then which rule decided.
+        QVERIFY2(line.startsWith("online 203.0.113.57: "), line.constData());
     }
 
     void currentValuesAreTheDefaults()
