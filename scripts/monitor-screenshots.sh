@@ -38,14 +38,20 @@ shot() {
     printf "$definition[Monitor]\r\nInterval=2\r\nNotify=0\r\n" > "$run/windows/Tgwatch.ini"
     printf "$definition[Monitor]\r\nInterval=2\r\nNotify=1\r\n" > "$run/notify.ini"
     printf "$definition[Monitor]\r\nInterval=2\r\nNotify=0\r\n" > "$run/quiet.ini"
-    # A day: online, a night-time outage, back with a new address, the
-    # router gone for an hour in the afternoon.
+    # A day: online, a night-time outage, back with a new address, an hour
+    # and a half nobody watched, the router gone for an hour in the
+    # afternoon.
     {
         printf '%s\tonline\t203.0.113.9\n' "$(iso '-30 hours')"
         printf '%s\toffline\t-\n' "$(iso '-17 hours')"
         printf '%s\tonline\t198.51.100.4\n' "$(iso '-16 hours -20 minutes')"
+        # The machine off for an hour and a half in the morning.
+        printf '%s\tmonitor-stopped\t-\n' "$(iso '-10 hours')"
+        printf '%s\tmonitor-started\t-\n' "$(iso '-8 hours -30 minutes')"
         printf '%s\tunreachable\t-\n' "$(iso '-5 hours')"
         printf '%s\tonline\t198.51.100.4\n' "$(iso '-4 hours -15 minutes')"
+        # The monitor before this one quit a moment ago.
+        printf '%s\tmonitor-stopped\t-\n' "$(iso '-1 minutes')"
     } > "$run/state/tgwatch/history.log"
     chmod 600 "$run/state/tgwatch/history.log"
 
