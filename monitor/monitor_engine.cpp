@@ -464,7 +464,9 @@ void MonitorEngine::runCommand(bool connect)
                     telnetKeystrokes(command.target, toAnsi(access.password.value_or(QString())));
                 request.timeLimitMs = std::max(timeLimitMs, 15000);
                 const TelnetResult result = transport->telnet(request);
-                *outcome = {result.succeeded, fromAnsi(result.reason)};
+                FetchResult failed;
+                failed.failure = result.failure;
+                *outcome = {result.succeeded, result.succeeded ? QString() : fetchFailureText(failed)};
                 return;
             }
             FetchRequest request;

@@ -58,6 +58,7 @@ struct TelnetRequest {
 struct TelnetResult {
     bool succeeded = false;
     QByteArray reason;
+    FetchFailure failure = FetchFailure::Other;
 };
 
 class RouterTransport {

@@ -32,7 +32,7 @@ korvelin::monitor::TelnetResult CurlTransport::telnet(const korvelin::monitor::T
 {
     const TelnetOutcome outcome =
         sendKeystrokes(request.host, request.port, request.keystrokes, request.timeLimitMs);
-    return {outcome.succeeded, outcome.reason};
+    return {outcome.succeeded, outcome.reason, outcome.failure};
 }
 
 } // namespace tgwatch

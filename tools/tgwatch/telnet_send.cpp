@@ -112,7 +112,18 @@ private:
     unsigned char m_verb = 0;
 };
 
-int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *reason)
+using korvelin::monitor::FetchFailure;
+
+FetchFailure connectFailure(int error)
+{
+    if (error == ECONNREFUSED)
+        return FetchFailure::Refused;
+    if (error == 0 || error == ETIMEDOUT)
+        return FetchFailure::TimedOut;
+    return FetchFailure::Unreachable;
+}
+
+int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *reason, FetchFailure *failure)
 {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -121,6 +132,7 @@ int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *re
     const int lookup = ::getaddrinfo(host.toLatin1().constData(), service.constData(), &hints, &found);
     if (lookup != 0) {
         *reason = "cannot resolve the router address: " + QByteArray(::gai_strerror(lookup));
+        *failure = FetchFailure::NameNotFound;
         return -1;
     }
     int fd = -1;
@@ -130,6 +142,7 @@ int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *re
             continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
             *reason = "cannot connect: " + QByteArray(std::strerror(errno));
+            *failure = connectFailure(errno);
             ::close(fd);
             fd = -1;
             continue;
@@ -140,6 +153,7 @@ int connectWithin(const QString &host, int port, int timeLimitMs, QByteArray *re
         if (::poll(&p, 1, timeLimitMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0
             || error != 0) {
             *reason = "cannot connect: " + QByteArray(error ? std::strerror(error) : "no answer in time");
+            *failure = connectFailure(error);
             ::close(fd);
             fd = -1;
         }
@@ -156,17 +170,19 @@ TelnetOutcome sendKeystrokes(const QString &host, int port, const QList<QByteArr
                              int timeLimitMs)
 {
     TelnetOutcome outcome;
-    const int fd = connectWithin(host, port, timeLimitMs, &outcome.reason);
+    const int fd = connectWithin(host, port, timeLimitMs, &outcome.reason, &outcome.failure);
     if (fd < 0)
         return outcome;
     Connection connection(fd, timeLimitMs);
     for (const QByteArray &piece : keystrokes) {
         if (!connection.settle() || !connection.send(piece)) {
             outcome.reason = "the connection to the router broke off";
+            outcome.failure = FetchFailure::NoAnswer;
             return outcome;
         }
         if (connection.left() == 0) {
             outcome.reason = "the router did not finish in time";
+            outcome.failure = FetchFailure::TimedOut;
             return outcome;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/router_transport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -9,6 +11,7 @@ namespace tgwatch {
 struct TelnetOutcome {
     bool succeeded = false;
     QByteArray reason; // never holds what was sent
+    korvelin::monitor::FetchFailure failure = korvelin::monitor::FetchFailure::None;
 };
 
 // Connects to host:port and types the keystrokes as a person at a telnet
