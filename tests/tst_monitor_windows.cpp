@@ -49,7 +49,7 @@ MonitorView onlineView()
     view.status.type = ConnectionType::Dsl;
     view.status.since = QDateTime::currentDateTimeUtc().addSecs(-3600);
     view.status.checked = QDateTime::currentDateTimeUtc();
-    view.status.brand = "Fritz";
+    view.status.brand = "Heimrouter";
     view.canConnect = true;
     view.canDisconnect = true;
     view.routerPage = QStringLiteral("http://192.168.2.1/");
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Trellgate - Monitor"));
         QCOMPARE(controlText(window, QStringLiteral("stateLabel")), state);
         QCOMPARE(controlText(window, QStringLiteral("addressLabel")), QStringLiteral("203.0.113.9"));
-        QCOMPARE(controlText(window, QStringLiteral("routerLabel")), QStringLiteral("Fritz"));
+        QCOMPARE(controlText(window, QStringLiteral("routerLabel")), QStringLiteral("Heimrouter"));
         QVERIFY(!control<QLabel>(window, QStringLiteral("reasonLabel"))->isVisible());
         bool captionFound = false;
         for (const QLabel *label : window.findChildren<QLabel *>())

@@ -346,7 +346,7 @@ private slots:
         s.intervalSeconds = 3600;
         QVERIFY(!checkRouterAccessSettings(s));
         s.intervalSeconds = 1;
-        s.address = QStringLiteral("fritz.box");
+        s.address = QStringLiteral("router.home");
         QVERIFY(!checkRouterAccessSettings(s));
     }
 

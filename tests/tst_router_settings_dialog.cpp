@@ -221,7 +221,7 @@ private slots:
         typeInto(dialog, qPrintable(field),
                  field == QLatin1String("hookEdit") ? QString() : QStringLiteral("x"));
         if (field == QLatin1String("addressEdit"))
-            typeInto(dialog, "addressEdit", QStringLiteral("fritz.box"));
+            typeInto(dialog, "addressEdit", QStringLiteral("router.home"));
         click(dialog, QStringLiteral("saveButton"));
         QVERIFY(!dialog.isVisible());
         QVERIFY(TrellgateKey::readString(kLanIpValue)->startsWith(QStringLiteral("%20:")));
