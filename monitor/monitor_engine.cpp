@@ -183,6 +183,11 @@ void MonitorEngine::noteWatching(bool started, const QDateTime &time)
     HistoryEntry entry;
     entry.time = time;
     entry.kind = started ? HistoryEntry::Kind::MonitorStarted : HistoryEntry::Kind::MonitorStopped;
+    appendToHistory(entry);
+}
+
+void MonitorEngine::appendToHistory(const HistoryEntry &entry)
+{
     say(QStringLiteral("history"),
         appendHistory(m_options.historyPath, entry)
             ? QString()
@@ -299,12 +304,7 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
 
 void MonitorEngine::record(const MonitorStatus &status, const MonitorStatus &previous)
 {
-    say(QStringLiteral("history"),
-        appendHistory(m_options.historyPath, {status.since, status.state, status.address})
-            ? QString()
-            : LangText(QStringLiteral("The history %1 could not be written."),
-                       QStringLiteral("Der Verlauf %1 konnte nicht geschrieben werden."))
-                  .arg(m_options.historyPath));
+    appendToHistory({status.since, status.state, status.address});
     if (m_settings.notify) {
         QString body = stateText(status.state);
         if (!status.address.isEmpty())

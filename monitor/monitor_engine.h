@@ -29,6 +29,8 @@ class QTimer;
 // blocks the event loop.
 namespace korvelin::monitor {
 
+struct HistoryEntry;
+
 class HookRunner;
 
 class MonitorEngine : public QObject {
@@ -103,6 +105,8 @@ private:
     void finishPoll(const MonitorStatus &status);
     void carryOnFromHistory();
     void noteWatching(bool started, const QDateTime &time);
+    // Appends a line; a failure is said once.
+    void appendToHistory(const HistoryEntry &entry);
     qint64 unobservedAfterMs() const;
     void record(const MonitorStatus &status, const MonitorStatus &previous);
     void runHook(const MonitorStatus &status, const MonitorStatus &previous);

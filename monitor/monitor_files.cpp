@@ -21,10 +21,7 @@ QString ensured(const QString &directory)
 
 QString stateDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return ensured(base + QStringLiteral("/tgwatch"));
+    return ensured(userStateDirectory() + QStringLiteral("/tgwatch"));
 }
 
 QString runtimeDirectory()

@@ -10,8 +10,7 @@ namespace korvelin::monitor {
 class MonitorEngine;
 
 // The engine polls when the process gets SIGUSR1 (one engine a process; the
-// application object must exist). The handler only writes a byte into a
-// pipe, which the event loop reads.
+// application object must exist).
 void pollWhenAsked(MonitorEngine *engine);
 
 // Asks the monitor with that process id to poll now; false when no monitor

@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/descriptor.h"
+#include "platform/file_io.h"
 #include "platform/undo_copy.h"
 #include "platform/whole_file.h"
 
@@ -33,28 +34,6 @@ constexpr time_t kStaleAfterSeconds = 60;
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
-}
-
-bool writeAll(int fd, QByteArrayView bytes, off_t offset)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(left), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        left -= written;
-        offset += written;
-    }
-    return true;
 }
 
 // The bytes are on the disk and the file holds exactly them.
@@ -180,12 +159,12 @@ bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &
     // even that fails, the undo copy stays for the next reader.
     const auto putBack = [&] {
         const ErrnoKept kept;
-        if (writeAll(fd.get(), *oldBytes, 0) && ::ftruncate(fd.get(), off_t(oldBytes->size())) == 0
+        if (writeAllAt(fd.get(), *oldBytes, 0) && ::ftruncate(fd.get(), off_t(oldBytes->size())) == 0
             && ::fdatasync(fd.get()) == 0)
             undo->discard();
         return false;
     };
-    if (!writeAll(fd.get(), bytes, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
+    if (!writeAllAt(fd.get(), bytes, 0) || ::ftruncate(fd.get(), off_t(bytes.size())) != 0)
         return putBack();
     if (access == FileAccess::OwnerOnly)
         ::fchmod(fd.get(), 0600);
@@ -193,13 +172,6 @@ bool writeInPlace(const QString &path, QByteArrayView bytes, const struct stat &
     if (!syncedAndChecked(fd.get(), bytes.size()) || !undo->drop())
         return putBack();
     return fd.close();
-}
-
-void syncDirectory(const QString &directory)
-{
-    const Descriptor fd(::open(encoded(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 } // namespace
@@ -264,7 +236,7 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, FileAccess a
         return false;
     };
 
-    if (!writeAll(fd.get(), bytes, 0))
+    if (!writeAllAt(fd.get(), bytes, 0))
         return fail();
     if (exists && ::fchown(fd.get(), oldInfo.st_uid, oldInfo.st_gid) != 0) {
         // Not allowed to give the file away: keep at least its group when

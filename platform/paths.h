@@ -24,6 +24,10 @@ QString executableDirectory();
 // separator, as the monitor contract wants.
 QString windowsDirectory();
 
+// The user's directory for state that programs keep between runs:
+// $XDG_STATE_HOME when it is an absolute path, else ~/.local/state.
+QString userStateDirectory();
+
 // Points programDirectory() somewhere else for the guard's lifetime (tests).
 class ScopedProgramDirectory : public ScopedOverride<QString> {
 public:

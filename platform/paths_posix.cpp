@@ -11,6 +11,14 @@ QString executableDirectory()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+QString userStateDirectory()
+{
+    const QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        return QDir::homePath() + QStringLiteral("/.local/state");
+    return base;
+}
+
 QString windowsDirectory()
 {
     QString directory = qEnvironmentVariable("WINDIR");

@@ -1,5 +1,7 @@
 #include "platform/undo_copy.h"
 
+#include "platform/file_io.h"
+#include "platform/paths.h"
 #include "platform/whole_file.h"
 
 #include <QCryptographicHash>
@@ -34,30 +36,6 @@ QByteArray encoded(const QString &path)
 QString baseName(std::uint64_t device, std::uint64_t inode)
 {
     return QString::number(device) + QLatin1Char('-') + QString::number(inode);
-}
-
-bool writeAll(int fd, QByteArrayView bytes, off_t offset)
-{
-    const char *data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::pwrite(fd, data, size_t(left), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-        offset += written;
-    }
-    return true;
-}
-
-void syncDirectory(const QString &directory)
-{
-    const Descriptor fd(::open(encoded(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 bool lockWaiting(int fd)
@@ -126,7 +104,7 @@ void restore(const QString &copyPath, int copyFd, const QString &filePath, std::
         || std::uint64_t(info.st_ino) != inode)
         return;
     // Left as it is when this fails: the next reader tries again.
-    if (!writeAll(file.get(), copy->bytes, 0) || ::ftruncate(file.get(), off_t(copy->bytes.size())) != 0
+    if (!writeAllAt(file.get(), copy->bytes, 0) || ::ftruncate(file.get(), off_t(copy->bytes.size())) != 0
         || ::fdatasync(file.get()) != 0)
         return;
     ::unlink(encoded(copyPath).constData());
@@ -137,10 +115,7 @@ void restore(const QString &copyPath, int copyFd, const QString &filePath, std::
 
 QString directory()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/Orvane/undo");
+    return userStateDirectory() + QStringLiteral("/Orvane/undo");
 }
 
 bool Keeper::drop()
@@ -185,7 +160,7 @@ std::optional<Keeper> keep(const QString &path, QByteArrayView oldBytes, std::ui
         return fail();
     const QByteArray header = kMagic + encoded(path) + '\n' + QByteArray::number(oldBytes.size()) + '\n'
         + QCryptographicHash::hash(oldBytes, QCryptographicHash::Sha256).toHex() + '\n';
-    if (!writeAll(fd.get(), header, 0) || !writeAll(fd.get(), oldBytes, off_t(header.size()))
+    if (!writeAllAt(fd.get(), header, 0) || !writeAllAt(fd.get(), oldBytes, off_t(header.size()))
         || ::fdatasync(fd.get()) != 0)
         return fail();
     // link, not rename: a copy that is there already belongs to a rewrite

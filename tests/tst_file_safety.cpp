@@ -194,6 +194,17 @@ void openForOthers(const QString &directory)
     }
 }
 
+// A state directory (for undo copies) that the other user owns; empty when
+// it cannot be made.
+QString stateDirectoryOfNobody(const TestEnvironment &env)
+{
+    const QString state = env.configDir() + QStringLiteral("/../state-of-nobody");
+    if (!QDir().mkpath(state))
+        return QString();
+    openForOthers(state);
+    return ::chown(QFile::encodeName(state).constData(), kNobody, kNobody) == 0 ? state : QString();
+}
+
 const QByteArray kProfile = "[Monitor]\r\nX=1\r\n"
                             "[Trellgate]\r\nBrand=Alt\r\nStatusSite=alt.htm\r\nHint=alt\r\n"
                             "[Direct]\r\nNoRouter=1\r\nExclude=192\r\n";
@@ -554,10 +565,8 @@ private slots:
         const QStringList entries = entriesOf(env.windowsDir());
 
         // The undo copy goes into the user's own state directory.
-        const QString state = env.configDir() + QStringLiteral("/../state-of-nobody");
-        QVERIFY(QDir().mkpath(state));
-        openForOthers(state);
-        QCOMPARE(::chown(QFile::encodeName(state).constData(), kNobody, kNobody), 0);
+        const QString state = stateDirectoryOfNobody(env);
+        QVERIFY(!state.isEmpty());
 
         // Longer than the page the old file has.
         const QString hint = QString(5000, QLatin1Char('h'));
@@ -613,10 +622,8 @@ private slots:
                 const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
                 TestEnvironment::writeFile(path, before);
                 QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
-                const QString state = env.configDir() + QStringLiteral("/../state-of-nobody");
-                QVERIFY(QDir().mkpath(state));
-                openForOthers(state);
-                QCOMPARE(::chown(QFile::encodeName(state).constData(), kNobody, kNobody), 0);
+                const QString state = stateDirectoryOfNobody(env);
+                QVERIFY(!state.isEmpty());
 
                 const ChildRun run = runChildUnder(
                     env,

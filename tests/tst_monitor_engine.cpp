@@ -67,6 +67,28 @@ public:
     QList<TelnetRequest> telnets;
 };
 
+// A hook that writes its arguments, "|" after each, a line a run.
+class ArgumentsHook {
+public:
+    ArgumentsHook()
+    {
+        TestEnvironment::writeFile(script(),
+                                   "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\n");
+        QFile::setPermissions(script(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("OUT", QFile::encodeName(out()));
+    }
+    ~ArgumentsHook() { qunsetenv("OUT"); }
+    ArgumentsHook(const ArgumentsHook &) = delete;
+    ArgumentsHook &operator=(const ArgumentsHook &) = delete;
+
+    QString out() const { return m_dir.filePath(QStringLiteral("args")); }
+    QByteArray profileLine() const { return "Hook=\"" + QFile::encodeName(script()) + "\"\r\n"; }
+
+private:
+    QString script() const { return m_dir.filePath(QStringLiteral("hook.sh")); }
+    QTemporaryDir m_dir;
+};
+
 struct Fixture {
     TestEnvironment env;
     QTemporaryDir dir;
@@ -360,14 +382,9 @@ private slots:
     // history notes when the monitor stopped and started.
     void restartWithUnchangedStateIsNoChange()
     {
-        QTemporaryDir hookDir;
-        const QString out = hookDir.filePath(QStringLiteral("args"));
-        const QString script = hookDir.filePath(QStringLiteral("hook.sh"));
-        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\n");
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("OUT", QFile::encodeName(out));
-        const auto unset = qScopeGuard([] { qunsetenv("OUT"); });
-        Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\"\r\n");
+        const ArgumentsHook hook;
+        const QString out = hook.out();
+        Fixture f(kProfile + hook.profileLine());
         f.router->set(FakeRouter::page("online PPPoE wanip:203.0.113.4<"));
         const QDateTime since = f.startAndPoll().since;
         QTRY_COMPARE_WITH_TIMEOUT(TestEnvironment::readFile(out).count('\n'), 1, 10000);
@@ -446,14 +463,9 @@ private slots:
     // also after an offline period: a dynamic-DNS hook compares with it.
     void hooksPreviousAddressIsTheLastPublicOne()
     {
-        QTemporaryDir hookDir;
-        const QString out = hookDir.filePath(QStringLiteral("args"));
-        const QString script = hookDir.filePath(QStringLiteral("hook.sh"));
-        TestEnvironment::writeFile(script, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$OUT\"\necho >> \"$OUT\"\n");
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("OUT", QFile::encodeName(out));
-        const auto unset = qScopeGuard([] { qunsetenv("OUT"); });
-        Fixture f(kProfile + "Hook=\"" + QFile::encodeName(script) + "\"\r\n");
+        const ArgumentsHook hook;
+        const QString out = hook.out();
+        Fixture f(kProfile + hook.profileLine());
         for (const QByteArray &page :
              {QByteArray("online PPPoE wanip:84.150.12.7<"), QByteArray("offline wanip:0.0.0.0<"),
               QByteArray("online PPPoE wanip:100.64.3.9<"), QByteArray("online PPPoE wanip:84.150.40.2<")}) {

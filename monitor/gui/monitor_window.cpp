@@ -180,11 +180,12 @@ QString MonitorWindow::shareText(const QList<HistoryEntry> &entries, const QDate
     // Over the time a monitor watched only: a machine that was off is
     // neither online nor offline.
     const QDateTime from = now.addSecs(-24 * 3600);
-    const std::optional<double> share = onlineShare(entries, from, now);
+    const ObservedTime day = observedTime(entries, from, now);
+    const std::optional<double> share = day.onlineShare();
     if (!share)
         return LangText(QStringLiteral("Not observed in the last 24 hours."),
                         QStringLiteral("In den letzten 24 Stunden nicht beobachtet."));
-    const qint64 minutes = observedSeconds(entries, from, now) / 60;
+    const qint64 minutes = day.observedMs / 60000;
     const QString observed =
         QStringLiteral("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     const QString percent = QLocale(LangText(QStringLiteral("en"), QStringLiteral("de")))

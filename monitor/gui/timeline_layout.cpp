@@ -244,18 +244,20 @@ QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryE
     return entries;
 }
 
+ObservedTime observedTime(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
+{
+    const QHash<int, qint64> time = timeInLooks(std::move(entries), from, to);
+    return {observedMs(time), time.value(int(LineLook::Online))};
+}
+
 qint64 observedSeconds(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
 {
-    return observedMs(timeInLooks(std::move(entries), from, to)) / 1000;
+    return observedTime(std::move(entries), from, to).observedMs / 1000;
 }
 
 std::optional<double> onlineShare(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to)
 {
-    const QHash<int, qint64> time = timeInLooks(std::move(entries), from, to);
-    const qint64 observed = observedMs(time);
-    if (observed <= 0)
-        return std::nullopt;
-    return double(time.value(int(LineLook::Online))) / double(observed);
+    return observedTime(std::move(entries), from, to).onlineShare();
 }
 
 } // namespace korvelin::monitor

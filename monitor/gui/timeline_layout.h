@@ -82,6 +82,19 @@ QList<MarkLabel> placeMarkLabels(const QList<int> &marksX, const QList<int> &lab
 // not be written, or a change that came after the file was read).
 QList<HistoryEntry> withCurrentState(QList<HistoryEntry> entries, const HistoryEntry &current);
 
+// How much of [from, to] was observed and how much of that online; time
+// before the first entry and time nobody watched do not count.
+struct ObservedTime {
+    qint64 observedMs = 0;
+    qint64 onlineMs = 0;
+
+    std::optional<double> onlineShare() const
+    {
+        return observedMs > 0 ? std::optional<double>(double(onlineMs) / double(observedMs)) : std::nullopt;
+    }
+};
+ObservedTime observedTime(QList<HistoryEntry> entries, const QDateTime &from, const QDateTime &to);
+
 // The share of the observed time in [from, to] that the line was online
 // (0 to 1); time before the first entry and time nobody watched do not
 // count. Nothing when no time in the range was observed.

@@ -1,6 +1,6 @@
 #include "status_fetch.h"
 
-#include "lang/lang.h"
+#include "monitor/fetch_failure_text.h"
 #include "platform/ansi.h"
 #include "platform/http_address.h"
 
@@ -182,13 +182,12 @@ StatusFetch fetchUrl(const QByteArray &url, const RouterAccess &access, const Fe
     // libcurl reports its own limits on an answer (a header line over
     // 100 KB, a header over 300 KB) as "Out of memory", which is neither
     // what happened nor in the user's language.
-    if (code == CURLE_OUT_OF_MEMORY)
-        return failure(
-            url,
-            korvelin::toAnsi(korvelin::LangText(
-                QStringLiteral("the router's answer is too large (its header is longer than 100 KB)"),
-                QStringLiteral("die Antwort des Routers ist zu groß (ihr Kopf ist länger als 100 KB)"))),
-            FetchFailure::HeaderTooLarge);
+    if (code == CURLE_OUT_OF_MEMORY) {
+        korvelin::monitor::FetchResult tooLarge;
+        tooLarge.failure = FetchFailure::HeaderTooLarge;
+        return failure(url, korvelin::toAnsi(korvelin::monitor::fetchFailureText(tooLarge)),
+                       FetchFailure::HeaderTooLarge);
+    }
     if (code != CURLE_OK) {
         QByteArray detail = std::strlen(errorText) > 0 ? QByteArray(errorText).trimmed()
                                                        : QByteArray(curl_easy_strerror(code));
