@@ -649,6 +649,60 @@ private slots:
         }
     }
 
+    // The undo copy on a nearly full file system: where it does not fit,
+    // the profile is not touched and the user reads why; nothing half-made
+    // stays in either place.
+    void inPlaceUndoCopyOnANearlyFullFileSystem_data()
+    {
+        QTest::addColumn<int>("freePages");
+        QTest::addColumn<bool>("written");
+        // The old profile needs two pages in its undo copy.
+        QTest::newRow("0 free") << 0 << false;
+        QTest::newRow("1 free") << 1 << false;
+        QTest::newRow("2 free") << 2 << true;
+    }
+
+    void inPlaceUndoCopyOnANearlyFullFileSystem()
+    {
+        QFETCH(int, freePages);
+        QFETCH(bool, written);
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        TestEnvironment env;
+        openForOthers(env.windowsDir());
+        const QByteArray before = QByteArray(kProfile).replace("Hint=alt", "Hint=" + QByteArray(5000, 'a'));
+        const QString path = env.windowsFile(QStringLiteral("TgWatch.ini"));
+        TestEnvironment::writeFile(path, before);
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), kNobody, kNobody), 0);
+        const QString state = stateDirectoryOfNobody(env);
+        QVERIFY(!state.isEmpty());
+        SmallFileSystem fileSystem;
+        if (!fileSystem.mountOver(state, "0777"))
+            QSKIP("mounting a small file system needs the right to mount");
+        fileSystem.fill(freePages);
+        const QStringList stateEntries = entriesOf(state);
+
+        const ChildRun run =
+            runChildUnder(env,
+                          {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                           QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")},
+                          {QStringLiteral("ini"), path, QStringLiteral("Trellgate"), QStringLiteral("Hint"),
+                           QStringLiteral("neu")},
+                          state);
+        QVERIFY2(!run.killed, run.errors.constData());
+        QCOMPARE(run.exitCode, written ? 0 : 1);
+        if (!written)
+            QCOMPARE(QString::fromUtf8(run.errors.trimmed()),
+                     QStringLiteral("nach %1 kann nicht geschrieben werden: Datenträger voll").arg(path));
+        QCOMPARE(TestEnvironment::readFile(path),
+                 written ? QByteArray(kProfile).replace("Hint=alt", "Hint=neu") : before);
+        QCOMPARE(entriesOf(env.windowsDir()), QStringList{QStringLiteral("TgWatch.ini")});
+        QStringList left = entriesOf(state);
+        left.removeAll(QStringLiteral("Orvane"));
+        QCOMPARE(left, stateEntries);
+        QVERIFY(entriesOf(state + QStringLiteral("/Orvane/undo")).isEmpty());
+    }
+
     // Where no undo copy can be kept, the profile is not rewritten at all.
     void inPlaceRewriteWithoutRoomForItsUndoCopyIsRefused()
     {
