@@ -1,5 +1,6 @@
 #include "monitor/router_access_settings.h"
 
+#include "lang/ansi_refusal.h"
 #include "lang/lang.h"
 #include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"

@@ -20,8 +20,4 @@ QByteArray toAnsi(const QString &text);
 // would turn it into 0x1A), or nullopt when every character has one.
 std::optional<char32_t> firstCharacterOutsideAnsi(QStringView text);
 
-// Why such a character is refused, naming it and its code, in the user's
-// language: "The character "ł" (U+0142) cannot be used here. ..."
-QString characterOutsideAnsiText(char32_t character);
-
 } // namespace korvelin

@@ -1,6 +1,7 @@
 #include "upload/definition_upload.h"
 
 #include "catalogue/catalogue.h"
+#include "lang/ansi_refusal.h"
 #include "lang/lang.h"
 #include "platform/ansi.h"
 #include "platform/dialogs.h"

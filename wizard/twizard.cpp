@@ -3,6 +3,7 @@
 #include "ui_wizard.h"
 
 #include "catalogue/catalogue.h"
+#include "lang/ansi_refusal.h"
 #include "lang/lang.h"
 #include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
