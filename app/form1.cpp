@@ -266,6 +266,8 @@ void TForm1::BitBtn4Click()
                                     "Trellgate-Monitor bevor Sie eine neue Routerdefinition erstellen.")));
         return;
     }
+    if (!m_wizard && m_makeWizard)
+        m_wizard = m_makeWizard();
     if (!m_wizard)
         return;
     m_wizard->WizardResult = 0;

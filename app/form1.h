@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -40,6 +41,8 @@ public:
 
     // The wizard that New opens; created after the main window.
     void setWizard(TWizard *wizard) { m_wizard = wizard; }
+    // Or made when New first needs it.
+    void setWizardMaker(std::function<TWizard *()> make) { m_makeWizard = std::move(make); }
     QTimer &timer() { return Timer1; }
 
     // Item data role holding the picture's index in ImageList1.
@@ -76,6 +79,7 @@ private:
     QList<QIcon> m_imageList;
     QTimer Timer1;
     TWizard *m_wizard = nullptr;
+    std::function<TWizard *()> m_makeWizard;
     // Uploads between waiting(true) and waiting(false); a second one can
     // start (and fail as busy) from a handler that runs inside the first.
     int m_waitingUploads = 0;

@@ -11,6 +11,7 @@
 #include "resources/picture_warmup.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
+#include "wizard/wizard_start.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -98,9 +99,11 @@ int runProgram(QApplication &application, const std::function<void(QWidget &)> &
     // Creating the main window runs its start-up sequence; its message boxes
     // come before the window is shown.
     TForm1 mainWindow;
-    // Created second and hidden; its own start-up runs now.
-    TWizard wizard;
-    mainWindow.setWizard(&wizard);
+    // The wizard's own start-up reads run second, and their error comes now;
+    // its window, hidden until New, is built when New first needs it.
+    const WizardStart wizardStart = readWizardStart();
+    std::optional<TWizard> wizard;
+    mainWindow.setWizardMaker([&wizard, wizardStart] { return &wizard.emplace(wizardStart); });
 
     mainWindow.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, mainWindow.size(),
                                                QApplication::primaryScreen()->availableGeometry()));

@@ -13,7 +13,8 @@ namespace korvelin {
 void prepareApplication();
 
 // The program after QApplication exists: creates the main window (whose
-// start-up sequence runs then) and the hidden wizard, shows the main window
+// start-up sequence runs then), runs the wizard's start-up reads (its window
+// is built when New first opens it), shows the main window
 // centred and runs the message loop until it closes. whenShown, if given,
 // runs once the main window is on the screen (used to time the start).
 int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown = {});

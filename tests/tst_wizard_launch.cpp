@@ -7,9 +7,13 @@
 #include "catalogue/catalogue.h"
 #include "lang/lang.h"
 #include "platform/ini_profile.h"
+#include "platform/registry.h"
 #include "wizard/twizard.h"
+#include "wizard/wizard_start.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QSettings>
 
 using namespace korvelin;
 using namespace korvelin::testing;
@@ -172,6 +176,58 @@ private slots:
             QCOMPARE(control<QLineEdit>(w.wizard, QStringLiteral("Edit10"))->text(), QStringLiteral("Kurz"));
             click(w.wizard, QStringLiteral("BitBtn2"));
         });
+    }
+
+    // The program reads what the wizard starts with at start and builds the
+    // wizard's window at the first New: the fields show what was stored at
+    // start, not what an activation stored since, and a "LanIP" error comes
+    // at start, before any window is built.
+    void wizardMadeAtNewShowsWhatWasReadAtStart()
+    {
+        TestEnvironment env;
+        TrellgateKey::writeString(QStringLiteral("LanIP"), QStringLiteral("admin:geheim@192.168.2.1"), true);
+        IniProfile(QStringLiteral("TgWatch.ini")).writeString("Trellgate", "StatusSite", "status.htm");
+        TForm1 form;
+        const WizardStart start = readWizardStart();
+        IniProfile(QStringLiteral("TgWatch.ini")).writeString("Trellgate", "StatusSite", "other.htm");
+        std::optional<TWizard> wizard;
+        int made = 0;
+        form.setWizardMaker([&] {
+            ++made;
+            return &wizard.emplace(start);
+        });
+        showWindow(form);
+        QCOMPARE(made, 0);
+        for (int opening = 1; opening <= 2; ++opening) {
+            QTimer::singleShot(0, &form, [&] {
+                QVERIFY(wizard && wizard->isVisible());
+                QCOMPARE(control<QLineEdit>(*wizard, QStringLiteral("Edit1"))->text(),
+                         QStringLiteral("192.168.2.1"));
+                QCOMPARE(control<QLineEdit>(*wizard, QStringLiteral("Edit2"))->text(),
+                         QStringLiteral("admin"));
+                QCOMPARE(control<QLineEdit>(*wizard, QStringLiteral("Edit4"))->text(),
+                         QStringLiteral("status.htm"));
+                QVERIFY(control<QAbstractButton>(*wizard, QStringLiteral("BitBtn1"))->isEnabled());
+                click(*wizard, QStringLiteral("BitBtn2"));
+            });
+            click(form, QStringLiteral("BitBtn4"));
+            QCOMPARE(made, 1);
+        }
+        QVERIFY(env.dialogs().shown().isEmpty());
+    }
+
+    void lanIpErrorComesAtStart()
+    {
+        TestEnvironment env;
+        {
+            QSettings raw(env.registryFile(), QSettings::IniFormat);
+            raw.setValue(QStringLiteral("LanIP"), QByteArray("\x01", 1));
+        }
+        IniProfile(QStringLiteral("TgWatch.ini")).writeString("Trellgate", "StatusSite", "status.htm");
+        const WizardStart start = readWizardStart();
+        QCOMPARE(env.dialogs().shownTexts(), QStringList{QStringLiteral("Ungültiger Datentyp für 'LanIP'")});
+        QCOMPARE(start.lanIp, QString());
+        QCOMPARE(start.statusSite, QString());
     }
 };
 

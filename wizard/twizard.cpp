@@ -75,7 +75,12 @@ void useButtonFace(QWidget *widget)
 
 } // namespace
 
-TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWizard>())
+TWizard::TWizard(QWidget *parent) : TWizard(readWizardStart(), parent)
+{
+}
+
+TWizard::TWizard(const WizardStart &start, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TWizard>())
 {
     ui->setupUi(this);
     setWindowIcon(resources::wizardIcon());
@@ -99,7 +104,7 @@ TWizard::TWizard(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TWi
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TWizard::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TWizard::BitBtn3Click);
 
-    FormCreate();
+    FormCreate(start);
 }
 
 TWizard::~TWizard() = default;
@@ -130,7 +135,7 @@ void TWizard::fitCaptions()
         label->adjustSize();
 }
 
-void TWizard::FormCreate()
+void TWizard::FormCreate(const WizardStart &start)
 {
     setWindowTitle(LangText(QStringLiteral("Create a new routerdefinition"),
                             QStringLiteral("Neue Routerdefinition erstellen")));
@@ -197,19 +202,15 @@ void TWizard::FormCreate()
         LangText(QStringLiteral("(empty: the address ends at its last digit)"),
                  QStringLiteral("(leer: die Adresse endet mit ihrer letzten Ziffer)")));
 
-    // A "LanIP" that is not text ends the start-up here, with its error.
-    runHandler([this] {
-        restoreRouterAccess();
-        const IniProfile profile(monitor::kWizardProfileName);
-        ui->Edit4->setText(fromAnsi(
-            profile.readString(monitor::kRouterSection, monitor::kStatusSiteKey, toAnsi(ui->Edit4->text()))));
-    });
+    // The router access, then the status page: each change runs the Detect
+    // rule, as the reads did when they were made (wizard_start.h).
+    restoreRouterAccess(start.lanIp);
+    ui->Edit4->setText(start.statusSite);
 }
 
-void TWizard::restoreRouterAccess()
+void TWizard::restoreRouterAccess(const QString &lanIp)
 {
-    const std::optional<QString> lanIp = TrellgateKey::readString(monitor::kLanIpValue);
-    const monitor::LanAccess access = monitor::splitLanIp(lanIp.value_or(QString()));
+    const monitor::LanAccess access = monitor::splitLanIp(lanIp);
     ui->Edit1->setText(access.address);
     if (access.password)
         ui->Edit3->setText(*access.password);

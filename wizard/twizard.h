@@ -2,6 +2,7 @@
 
 #include "wizard/ip_scanner.h"
 #include "wizard/marker_derivation.h"
+#include "wizard/wizard_start.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -24,7 +25,10 @@ class TWizard : public QDialog {
     Q_OBJECT
 
 public:
+    // Runs the start-up reads itself.
     explicit TWizard(QWidget *parent = nullptr);
+    // With the start-up reads made earlier (at the program's start).
+    explicit TWizard(const WizardStart &start, QWidget *parent = nullptr);
     ~TWizard() override;
 
     // How the last opening ended: 0 nothing to report, 1 cancelled,
@@ -54,9 +58,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const WizardStart &start);
     void fitCaptions();
-    void restoreRouterAccess();
+    void restoreRouterAccess(const QString &lanIp);
     void setCapture(bool offline, const QByteArray &text);
     // The proved markers into the fields of the second page, which it shows;
     // `address` is the online address they were proved with.
