@@ -8,7 +8,6 @@
 #include "platform/desktop_shell.h"
 #include "platform/font_warmup.h"
 #include "platform/widget_dialogs.h"
-#include "resources/picture_warmup.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
 #include "wizard/wizard_start.h"
@@ -122,8 +121,6 @@ int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &w
         application.emplace(argc, argv);
     }
     monitor::tidyAfterKilledWrites({catalogue::path()});
-    // Painting, even into an image, needs the application object.
-    resources::PictureWarmUp pictures;
     // Qt's font database would otherwise load the configuration a second
     // time if it asked while the warm-up is still at it.
     fonts.wait();

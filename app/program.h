@@ -20,8 +20,8 @@ void prepareApplication();
 int runProgram(QApplication &application, const std::function<void(QWidget &)> &whenShown = {});
 
 // The whole program from main(): another thread loads the font
-// configuration while QApplication connects to the display, and one more
-// renders the main window's pictures while runProgram builds the windows.
+// configuration while QApplication connects to the display. (The main
+// window's first pictures were drawn at build time: resources/prerendered.h.)
 int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown = {});
 
 } // namespace korvelin

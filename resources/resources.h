@@ -27,7 +27,8 @@ QIcon applicationIcon();
 QIcon wizardIcon();
 
 // The pictures the main window shows when it first appears, each with the
-// size it is drawn at on a screen without scaling.
+// size it is drawn at on a screen without scaling: the build draws these
+// ahead (resources/CMakeLists.txt lists the same).
 QList<std::pair<QString, QSize>> startPictures();
 
 } // namespace korvelin::resources

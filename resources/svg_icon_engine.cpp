@@ -1,32 +1,20 @@
 #include "resources/svg_icon_engine.h"
 
-#include "resources/picture_warmup.h"
+#include "resources/prerendered.h"
+#include "resources/svg_render.h"
 
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOption>
 #include <QApplication>
-#include <QSvgRenderer>
 
 namespace korvelin::resources {
 
-QImage renderSvgImage(const QString &path, QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    }
-    return image;
-}
-
 QPixmap renderSvg(const QString &path, QSize size)
 {
-    if (std::optional<QImage> ready = takePrerendered(path, size))
-        return QPixmap::fromImage(std::move(*ready));
+    if (std::optional<QImage> ready = prerendered(path, size))
+        return QPixmap::fromImage(*ready);
     return QPixmap::fromImage(renderSvgImage(path, size));
 }
 

@@ -32,12 +32,8 @@ private:
     QList<QSize> m_sizes;
 };
 
-// Renders an SVG picture into a transparent image of that size; safe on any
-// thread.
-QImage renderSvgImage(const QString &path, QSize size);
-
-// The same as a pixmap, for the window thread; takes the warm-up's picture
-// when it has one.
+// The picture as a pixmap of that size: the one drawn at build time where
+// there is one (resources/prerendered.h), else rendered now.
 QPixmap renderSvg(const QString &path, QSize size);
 
 } // namespace korvelin::resources

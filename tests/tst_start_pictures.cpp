@@ -1,11 +1,13 @@
-// The main window's first pictures, drawn ahead on a second thread at start:
-// the same pixels the window would draw itself, each handed over once, and
-// nothing handed over for a size it was not drawn at.
+// The main window's first pictures are drawn at build time: every one the
+// window asks for at start is there, at its size, with the very pixels the
+// program would render, and other sizes are rendered as before.
 #include "support/test_main.h"
 
-#include "resources/picture_warmup.h"
+#include "resources/prerendered.h"
+#include "resources/raw_data.h"
 #include "resources/resources.h"
 #include "resources/svg_icon_engine.h"
+#include "resources/svg_render.h"
 
 using namespace korvelin;
 
@@ -28,46 +30,32 @@ class StartPicturesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void warmUpDrawsWhatTheWindowWouldDraw()
+    void everyStartPictureIsDrawnAheadAsTheProgramDrawsIt()
     {
-        {
-            resources::PictureWarmUp warmUp;
-        } // done when it goes
+        resources::init();
         const auto pictures = resources::startPictures();
         QVERIFY(pictures.size() > resources::kListImageCount);
         for (const auto &[path, size] : pictures) {
-            QVERIFY2(!resources::takePrerendered(path, size + QSize(1, 1)), qPrintable(path));
-            const std::optional<QImage> ready = resources::takePrerendered(path, size);
+            const std::optional<QImage> ready = resources::prerendered(path, size);
             QVERIFY2(ready, qPrintable(path));
+            QCOMPARE(ready->size(), size);
             QCOMPARE(*ready, resources::renderSvgImage(path, size));
             QVERIFY2(drawsSomething(*ready), qPrintable(path));
-            QVERIFY2(!resources::takePrerendered(path, size), qPrintable(path));
+            QVERIFY2(!resources::prerendered(path, size + QSize(1, 1)), qPrintable(path));
         }
     }
 
-    void windowPicturesComeFromTheWarmUp()
+    void otherSizesAreRenderedWhenAsked()
     {
-        {
-            resources::PictureWarmUp warmUp;
-        }
-        // Taken by the window's own calls, at the sizes it asks for; what no
-        // one asked for is still there.
+        resources::init();
+        const QString logo = resources::startPictures().constFirst().first;
+        QVERIFY(!resources::prerendered(logo, QSize(176, 84)));
+        const QPixmap large = resources::renderSvg(logo, QSize(176, 84));
+        QCOMPARE(large.size(), QSize(176, 84));
+        QCOMPARE(large.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 resources::renderSvgImage(logo, QSize(176, 84)));
         QCOMPARE(resources::logo().size(), QSize(88, 42));
-        QCOMPARE(resources::listImage(3).pixmap(16, 16).size(), QSize(16, 16));
-        const auto pictures = resources::startPictures();
-        const auto entry = [&pictures](const QString &name) {
-            for (const auto &picture : pictures) {
-                if (picture.first.endsWith(name))
-                    return picture;
-            }
-            return std::pair<QString, QSize>{};
-        };
-        for (const char *taken : {"logo.svg", "list_03.svg"}) {
-            const auto [path, size] = entry(QLatin1String(taken));
-            QVERIFY2(!path.isEmpty() && !resources::takePrerendered(path, size), taken);
-        }
-        const auto [untouched, size] = entry(QStringLiteral("list_04.svg"));
-        QVERIFY(resources::takePrerendered(untouched, size));
+        QCOMPARE(resources::listImage(3).pixmap(32, 32).size(), QSize(32, 32));
     }
 };
 
