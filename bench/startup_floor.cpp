@@ -1,8 +1,10 @@
 // The floor for the start-up figure: a Qt Widgets program that shows one
-// empty window of the main window's size and ends once it is on the screen.
+// window of the main window's size, empty or (with the argument "label") with
+// one label, and ends once it is on the screen.
 #include "startup_report.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +34,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QWidget window;
     window.resize(441, 321);
+    if (argc > 1 && qstrcmp(argv[1], "label") == 0)
+        (new QLabel(QStringLiteral("Router"), &window))->move(8, 8);
     window.show();
     QuitWhenExposed watcher;
     window.windowHandle()->installEventFilter(&watcher);
