@@ -10,6 +10,8 @@
 #include "platform/ansi.h"
 #include "platform/ini_profile.h"
 
+#include <QStyledItemDelegate>
+
 using namespace Qt::StringLiterals;
 
 using namespace korvelin;
@@ -196,6 +198,44 @@ private slots:
         QCOMPARE(list->count(), before.size() + 2);
         QCOMPARE(captionsOf(list).mid(0, before.size()), before);
         QCOMPARE(list->item(before.size())->text(), QStringLiteral("Router %1").arg(before.size() - 2));
+    }
+
+    // The list measures an entry from its caption's advance; every entry
+    // stands where the standard measure puts it, in both languages' fixed
+    // entries, the default catalogue and captions with umlauts, signs,
+    // blanks at either end, a tab and characters beyond Latin-1.
+    void entriesStandWhereTheStandardMeasurePutsThem_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::newRow("English") << 1;
+        QTest::newRow("German") << 49;
+    }
+
+    void entriesStandWhereTheStandardMeasurePutsThem()
+    {
+        QFETCH(int, country);
+        ScopedLangCountry language(country);
+        TestEnvironment env;
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        for (const QString &caption :
+             {u"Fritz!Box Fon WLAN 7390 (FW 84.05.05)"_s, u"Großer Router – Modell ß/ü"_s,
+              u" Leading blank"_s, u"Trailing blank "_s, u"Tab\tinside"_s, u"Ελληνικά Router"_s, u"W"_s,
+              u"iiiiiiiiiiiiiiiiiiiiiiiiiiii"_s, u"\"Standleitung\" - IP über Internet & mehr"_s})
+            list->addItem(new QListWidgetItem(list->item(2)->icon(), caption));
+        new QListWidgetItem(u"No picture at all"_s, list);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QList<QRect> fast;
+        for (int i = 0; i < list->count(); ++i)
+            fast.append(list->visualItemRect(list->item(i)));
+        QAbstractItemDelegate *ours = list->itemDelegate();
+        QStyledItemDelegate standard;
+        list->setItemDelegate(&standard);
+        list->doItemsLayout();
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(fast.at(i), list->visualItemRect(list->item(i)));
+        list->setItemDelegate(ours);
     }
 };
 
