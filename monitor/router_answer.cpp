@@ -93,8 +93,9 @@ DefaultRoute defaultRoute()
 }
 
 // The address to search on: of the interface with a private address, the
-// default route's first.
-QByteArray lanSearchAddress(const QByteArray &preferredInterface)
+// default route's first. With `named`, the IPv4 address of that interface
+// whatever its class (the user chose it).
+QByteArray lanSearchAddress(const QByteArray &preferredInterface, bool named = false)
 {
     QByteArray first;
     ifaddrs *list = nullptr;
@@ -111,6 +112,13 @@ QByteArray lanSearchAddress(const QByteArray &preferredInterface)
         char text[INET_ADDRSTRLEN] = {};
         if (!::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text))
             continue;
+        if (named) {
+            if (preferredInterface == entry->ifa_name) {
+                first = text;
+                break;
+            }
+            continue;
+        }
         if (classifyAddress(text) != AddressClass::Private)
             continue;
         if (preferredInterface == entry->ifa_name) {
@@ -224,6 +232,8 @@ bool askByUpnp(const Child &out, const RouterAnswerOptions &options)
     QByteArray searchOn = options.searchInterface;
     if (searchOn.isEmpty())
         searchOn = lanSearchAddress(defaultRoute().interface);
+    else if (::inet_addr(searchOn.constData()) == INADDR_NONE)
+        searchOn = lanSearchAddress(searchOn, true);
     if (searchOn.isEmpty()) {
         out.say("noInterface", 1);
         return false;

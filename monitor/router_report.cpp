@@ -96,7 +96,8 @@ QByteArray reportLine(QByteArrayView key, qint64 value)
 RouterReport parseRouterReport(QByteArrayView bytes)
 {
     RouterReport r;
-    const QList<QByteArray> lines = bytes.first(std::min(bytes.size(), kMaxReportBytes)).toByteArray().split('\n');
+    const QList<QByteArray> lines =
+        bytes.first(std::min(bytes.size(), kMaxReportBytes)).toByteArray().split('\n');
     for (const QByteArray &line : lines) {
         const qsizetype equals = line.indexOf('=');
         if (equals <= 0)
