@@ -58,9 +58,11 @@ MonitorStatus statusFromRouter(const RouterAnswer &answer)
         parts << answer.note;
     status.reason = parts.join(QLatin1Char(' '));
     if (status.reason.isEmpty())
-        status.reason = LangText(QStringLiteral("The router tells it itself (%1)."),
-                                 QStringLiteral("Der Router sagt es selbst (%1)."))
-                            .arg(QString::fromLatin1(routerProtocolWord(answer.protocol)).toUpper());
+        status.reason = answer.protocol == RouterProtocol::NatPmp
+            ? LangText(QStringLiteral("The router tells its outside address by NAT-PMP."),
+                       QStringLiteral("Der Router nennt seine Adresse nach außen per NAT-PMP."))
+            : LangText(QStringLiteral("The router reports its connection as \"Connected\"."),
+                       QStringLiteral("Der Router meldet seine Verbindung als \"Connected\"."));
     return status;
 }
 
