@@ -11,7 +11,9 @@
 #include "monitor/address_class.h"
 #include "monitor/router_answer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 using namespace korvelin;
 using namespace korvelin::monitor;
@@ -195,6 +197,27 @@ private slots:
         const QList<korvelin::testing::LocalHttpServer::Request> requests = igd.server().requests();
         for (qsizetype i = before; i < requests.size(); ++i)
             QCOMPARE(requests.at(i).target, QByteArray("/ctl/IPConn"));
+    }
+
+    // The child that asked is gone after every ask, also one killed at its
+    // deadline.
+    void noChildLeft()
+    {
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::NeverAnswers);
+        askRouter(direct(igd));
+        igd.set(FakeIgd::Answer::Normal, "Connected", "81.14.207.63");
+        askRouter(direct(igd));
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            // Field 4, after the command in parentheses, is the parent.
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            QVERIFY2(fields.value(1) != self, text.constData());
+        }
     }
 
     void natPmpWaitIsBoundedByUs()
