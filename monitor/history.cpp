@@ -1,5 +1,7 @@
 #include "monitor/history.h"
 
+#include "monitor/address_class.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -22,7 +24,10 @@ QByteArray historyLine(const HistoryEntry &entry)
         : entry.kind == HistoryEntry::Kind::MonitorStarted                   ? kStartedWord
                                                                              : stateWord(entry.state);
     const QByteArray address = entry.isChange() && !entry.address.isEmpty() ? entry.address : QByteArray("-");
-    return entry.time.toUTC().toString(Qt::ISODate).toLatin1() + '\t' + word + '\t' + address + '\n';
+    QByteArray line = entry.time.toUTC().toString(Qt::ISODate).toLatin1() + '\t' + word + '\t' + address;
+    if (entry.isChange() && !entry.source.isEmpty())
+        line += '\t' + entry.source + '\t' + addressClassWord(classifyAddress(entry.address));
+    return line + '\n';
 }
 
 std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
@@ -32,12 +37,17 @@ std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
     if (line.endsWith('\r'))
         line.chop(1);
     const QList<QByteArray> fields = line.toByteArray().split('\t');
-    if (fields.size() != 3)
+    if (fields.size() != 3 && fields.size() != 5)
         return std::nullopt;
     HistoryEntry entry;
     entry.time = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
     if (!entry.time.isValid() || fields[2].isEmpty())
         return std::nullopt;
+    if (fields.size() == 5) {
+        if (fields[3].isEmpty() || !addressClassFromWord(fields[4]))
+            return std::nullopt;
+        entry.source = fields[3];
+    }
     if (fields[1] == kStoppedWord || fields[1] == kStartedWord) {
         entry.kind = fields[1] == kStoppedWord ? HistoryEntry::Kind::MonitorStopped
                                                : HistoryEntry::Kind::MonitorStarted;

@@ -14,15 +14,19 @@
 //
 // It is bounded by size: a line that would take the file past
 // kHistoryRotateBytes first renames it to "<path>.1" (replacing the one
-// before) and starts a new file. 1 MB holds 18,000 lines of the longest
-// kind (57 bytes), more than a year at a flap an hour (two lines); with
-// the previous file, the monitor keeps at most 2 MB. A rename is whole or not at all, so a kill leaves
+// before) and starts a new file. 1.5 MB holds 21,000 lines of the longest
+// kind (74 bytes), more than a year at a flap an hour (two lines); with
+// the previous file, the monitor keeps at most 3 MB. A rename is whole or not at all, so a kill leaves
 // either the full file, or the previous file and no current one, or the
 // previous file and a new one; the reader reads across all three.
 //
 // A line is: time (UTC, ISO 8601), TAB, state word (line_state.h), TAB,
-// address ("-" when there is none), LF. Example:
-//   2026-12-16T18:40:07Z	online	203.0.113.9
+// address ("-" when there is none), TAB, the source that decided
+// (status_source.h: "page", "upnp-igd", "nat-pmp", "upnp"), TAB, the
+// address's class (address_class.h), LF. Example:
+//   2026-12-16T18:40:07Z	online	203.0.113.9	page	public
+// Lines of monitors before the router's own answer end after the address;
+// they are read as they are and written back the same.
 // The monitor also notes when it stopped and started watching, with the
 // words "monitor-stopped" and "monitor-started" where the state stands and
 // "-" as the address; between the two nobody watched the line (the
@@ -41,6 +45,9 @@ struct HistoryEntry {
     LineState state = LineState::Unknown;
     QByteArray address;
     Kind kind = Kind::Change;
+    // The source's word; empty: a line without source and class (an older
+    // monitor's).
+    QByteArray source = QByteArray();
 
     bool isChange() const { return kind == Kind::Change; }
 };
@@ -49,7 +56,7 @@ QByteArray historyLine(const HistoryEntry &entry);
 // Nothing for a line that is not a history line (cut short, edited).
 std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line);
 
-constexpr qint64 kHistoryRotateBytes = 1024 * 1024;
+constexpr qint64 kHistoryRotateBytes = 1536 * 1024;
 
 // The previous file that rotation leaves beside `path`.
 QString previousHistoryPath(const QString &path);

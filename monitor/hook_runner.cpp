@@ -140,7 +140,8 @@ HookRunner::~HookRunner()
     endAll();
 }
 
-void HookRunner::run(const QStringList &command, const QString &label, int timeLimitSeconds)
+void HookRunner::run(const QStringList &command, const QString &label, int timeLimitSeconds,
+                     const QStringList &environment)
 {
     if (command.isEmpty())
         return;
@@ -150,7 +151,7 @@ void HookRunner::run(const QStringList &command, const QString &label, int timeL
                      LangText(QStringLiteral("hook: too many changes waiting; the oldest is left out"),
                               QStringLiteral("Hook: zu viele Änderungen warten; die älteste entfällt")));
     }
-    m_queue.append({command, label, timeLimitSeconds});
+    m_queue.append({command, label, timeLimitSeconds, environment});
     startNext();
 }
 
@@ -185,6 +186,13 @@ void HookRunner::startNext()
     m_process->setProgram(next.command.first());
     m_process->setArguments(next.command.mid(1));
     m_process->setStandardInputFile(QProcess::nullDevice());
+    if (!next.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &variable : next.environment)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               variable.section(QLatin1Char('='), 1));
+        m_process->setProcessEnvironment(environment);
+    }
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     const pid_t monitor = ::getpid();
     m_process->setChildProcessModifier([monitor]() {

@@ -40,8 +40,10 @@ public:
     ~HookRunner() override;
 
     // Queues one run: program and arguments; `label` goes into the log's
-    // line in front of the run.
-    void run(const QStringList &command, const QString &label, int timeLimitSeconds);
+    // line in front of the run; `environment`: variables set for the run
+    // beside the monitor's own ("NAME=value").
+    void run(const QStringList &command, const QString &label, int timeLimitSeconds,
+             const QStringList &environment = {});
     // Ends the running hook and everything it started, and drops the queue.
     void endAll();
 
@@ -58,6 +60,7 @@ private:
         QStringList command;
         QString label;
         int timeLimitSeconds = 10;
+        QStringList environment;
     };
 
     void startNext();

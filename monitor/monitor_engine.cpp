@@ -1,6 +1,7 @@
 #include "monitor/monitor_engine.h"
 
 #include "lang/lang.h"
+#include "monitor/address_class.h"
 #include "monitor/fetch_failure_text.h"
 #include "monitor/history.h"
 #include "monitor/hook_runner.h"
@@ -37,6 +38,9 @@ namespace {
 
 // The status file is written on every change and at least this often.
 constexpr qint64 kStatusRefreshMs = 60 * 1000;
+// Beside an answering page, the router's own gateway is searched for at
+// most this often (a search waits about two seconds).
+constexpr qint64 kRouterSearchSeconds = 600;
 
 // Starts `work` on a thread of its own and calls `done` on the receiver's
 // thread when it has ended.
@@ -242,18 +246,40 @@ void MonitorEngine::poll()
     }
     PollPlan plan = planPoll(profile, lanIp, m_settings, m_options.localAddresses);
     m_definition = plan.definition;
-    if (plan.outcome || !plan.request) {
-        finishPoll(plan.outcome.value_or(MonitorStatus()));
+    SourcePollJob job;
+    job.source = m_settings.source;
+    job.router = routerAnswerOptions(m_settings);
+    job.router.remembered = m_igd;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    job.routerSearchDue =
+        !m_lastRouterSearch.isValid() || m_lastRouterSearch.secsTo(now) >= kRouterSearchSeconds;
+    const bool pageOnly = job.source == MonitorSource::Page;
+    if ((plan.outcome || !plan.request) && pageOnly) {
+        MonitorStatus status = plan.outcome.value_or(MonitorStatus());
+        if (plan.definition)
+            status.source = StatusSource::Page;
+        finishPoll(status);
         return;
     }
+    job.plan = std::move(plan);
 
-    auto result = std::make_shared<FetchResult>();
+    auto result = std::make_shared<SourcePollResult>();
     const std::shared_ptr<RouterTransport> transport = m_options.transport;
-    const FetchRequest request = *plan.request;
-    const RouterDefinition definition = *plan.definition;
+    const RouterAsker ask = m_options.askRouter ? m_options.askRouter : RouterAsker(&monitor::askRouter);
     m_workers.append(runOnWorker(
-        this, [transport, request, result]() { *result = transport->fetch(request); },
-        [this, definition, result]() { finishPoll(judgeFetch(definition, *result)); }));
+        this, [transport, job, ask, result]() { *result = runSourcePoll(job, *transport, ask); },
+        [this, result]() {
+            if (result->router) {
+                // A search was made unless the remembered gateway answered.
+                if (result->router->discoveryMs >= 0 || m_igd.isEmpty())
+                    m_lastRouterSearch = QDateTime::currentDateTimeUtc();
+                if (result->router->reached || !result->router->igd.isEmpty())
+                    m_igd = result->router->igd;
+                else
+                    m_igd = {};
+            }
+            finishPoll(result->status);
+        }));
     m_workers.removeAll(nullptr);
 }
 
@@ -294,6 +320,9 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
         record(status, previous);
         writeStatusFile();
         emit changed(status, previous);
+    } else if (status.otherAddress != previous.otherAddress || status.source != previous.source) {
+        runHeldHook(status);
+        writeStatusFile();
     } else if (firstPoll || previous.checked.msecsTo(status.checked) >= kStatusRefreshMs
                || QFileInfo(m_options.statusPath).lastModified().msecsTo(QDateTime::currentDateTime())
                    >= kStatusRefreshMs) {
@@ -304,7 +333,8 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
 
 void MonitorEngine::record(const MonitorStatus &status, const MonitorStatus &previous)
 {
-    appendToHistory({status.since, status.state, status.address});
+    appendToHistory({status.since, status.state, status.address, HistoryEntry::Kind::Change,
+                     statusSourceWord(status.source)});
     if (m_settings.notify) {
         QString body = stateText(status.state);
         if (!status.address.isEmpty())
@@ -345,8 +375,32 @@ void MonitorEngine::notify(const QString &title, const QString &body)
     process->start(program, {QStringLiteral("--app-name=tgwatch"), title, body});
 }
 
+void MonitorEngine::runHeldHook(const MonitorStatus &status)
+{
+    if (!m_heldHook || !status.otherAddress.isEmpty())
+        return;
+    const auto [held, previous] = *m_heldHook;
+    m_heldHook.reset();
+    say(QStringLiteral("sources"), {});
+    if (status.sameLine(held))
+        runHook(status, previous);
+}
+
 void MonitorEngine::runHook(const MonitorStatus &status, const MonitorStatus &previous)
 {
+    // An address only one source claims is no address to publish: the
+    // hook waits until the page and the router's own answer agree.
+    if (!status.otherAddress.isEmpty()) {
+        m_heldHook = std::make_pair(status, previous);
+        say(QStringLiteral("sources"),
+            LangText(QStringLiteral("The status page gives %1, the router's own answer %2: the hook waits "
+                                    "until they agree."),
+                     QStringLiteral("Die Statusseite nennt %1, die Antwort des Routers selbst %2: Der Hook "
+                                    "wartet, bis beide übereinstimmen."))
+                .arg(QString::fromLatin1(status.address), QString::fromLatin1(status.otherAddress)));
+        return;
+    }
+    m_heldHook.reset();
     if (m_settings.hook.isEmpty()) {
         if (isPublicAddress(status.address))
             m_lastPublicAddress = status.address;
@@ -366,7 +420,12 @@ void MonitorEngine::runHook(const MonitorStatus &status, const MonitorStatus &pr
     if (isPublicAddress(status.address))
         m_lastPublicAddress = status.address;
     command << added;
-    m_hooks->run(command, added.join(QLatin1Char(' ')), m_settings.hookTimeLimitSeconds);
+    // What the address means and who said it, beside the four arguments.
+    const QStringList environment{
+        QStringLiteral("TGWATCH_SOURCE=") + QString::fromLatin1(statusSourceWord(status.source)),
+        QStringLiteral("TGWATCH_ADDRESS_CLASS=")
+            + QString::fromLatin1(addressClassWord(classifyAddress(status.address)))};
+    m_hooks->run(command, added.join(QLatin1Char(' ')), m_settings.hookTimeLimitSeconds, environment);
 }
 
 void MonitorEngine::say(const QString &kind, const QString &text)

@@ -3,6 +3,7 @@
 #include "monitor/monitor_poll.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/router_transport.h"
+#include "monitor/source_poll.h"
 #include "monitor/status_file.h"
 
 #include <QHash>
@@ -56,6 +57,8 @@ public:
         // How long between two polls counts as time nobody watched (the
         // machine slept); 0: from the interval and time limit (tests set it).
         qint64 unobservedAfterMs = 0;
+        // Asks the router itself (router_answer.h); empty: askRouter.
+        RouterAsker askRouter;
     };
 
     explicit MonitorEngine(Options options, QObject *parent = nullptr);
@@ -110,6 +113,9 @@ private:
     qint64 unobservedAfterMs() const;
     void record(const MonitorStatus &status, const MonitorStatus &previous);
     void runHook(const MonitorStatus &status, const MonitorStatus &previous);
+    // A hook held back while the page and the router's own answer gave
+    // different addresses runs once they agree on the held status.
+    void runHeldHook(const MonitorStatus &status);
     // Emits `text` unless it is what was last said of this kind; an empty
     // text says the kind's trouble is over.
     void say(const QString &kind, const QString &text);
@@ -138,6 +144,12 @@ private:
     QHash<QString, QString> m_said;
     QStringList m_lastProblems;
     QList<QPointer<QThread>> m_workers;
+    // The router's own answer: the gateway found last, and when it was
+    // last searched for (auto searches beside an answering page only
+    // every few minutes).
+    RememberedIgd m_igd;
+    QDateTime m_lastRouterSearch;
+    std::optional<std::pair<MonitorStatus, MonitorStatus>> m_heldHook;
 };
 
 } // namespace korvelin::monitor

@@ -5,6 +5,7 @@
 #include "monitor/page_evaluation.h"
 #include "monitor/router_definition.h"
 #include "monitor/router_transport.h"
+#include "monitor/status_source.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,10 +27,16 @@ struct MonitorStatus {
     LineState state = LineState::Unknown;
     QByteArray address; // with LineState::Online only
     ConnectionType type = ConnectionType::Unknown;
-    QDateTime since;   // when state or address last changed
-    QDateTime checked; // the last poll
-    QString reason;    // in the user's language: which rule decided, or what failed
-    QByteArray brand;  // the active definition's "Brand"
+    QDateTime since;                          // when state or address last changed
+    QDateTime checked;                        // the last poll
+    QString reason;                           // in the user's language: which rule decided, or what failed
+    QByteArray brand;                         // the active definition's "Brand"
+    StatusSource source = StatusSource::None; // which source decided
+    // Source=auto, where the page and the router's own answer both say
+    // online with different addresses: the router's address (the status
+    // is the page's).
+    QByteArray otherAddress = QByteArray();
+    StatusSource otherSource = StatusSource::None;
 
     bool sameLine(const MonitorStatus &other) const
     {

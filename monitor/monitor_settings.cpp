@@ -33,6 +33,16 @@ int number(const IniDocument &profile, const char *key, int fallback, int low, i
 
 } // namespace
 
+QByteArray monitorSourceWord(MonitorSource source)
+{
+    switch (source) {
+    case MonitorSource::Page: return "page";
+    case MonitorSource::Upnp: return "upnp";
+    case MonitorSource::Auto: break;
+    }
+    return "auto";
+}
+
 MonitorSettings readMonitorSettings(const IniDocument &profile)
 {
     MonitorSettings s;
@@ -41,6 +51,21 @@ MonitorSettings readMonitorSettings(const IniDocument &profile)
     s.hookTimeLimitSeconds = number(profile, "HookTimeLimit", s.hookTimeLimitSeconds, 1, 600, &s.problems);
     s.telnetPort = number(profile, "TelnetPort", s.telnetPort, 1, 65535, &s.problems);
     s.notify = profile.readString(kMonitorSection, "Notify", "1") != "0";
+    const QByteArray source = profile.readString(kMonitorSection, "Source", "").trimmed().toLower();
+    if (!source.isEmpty()) {
+        bool known = false;
+        for (const MonitorSource each : {MonitorSource::Page, MonitorSource::Upnp, MonitorSource::Auto}) {
+            if (source == monitorSourceWord(each)) {
+                s.source = each;
+                known = true;
+            }
+        }
+        if (!known)
+            s.problems.append(LangText(QStringLiteral("Source=%1 is none of page, upnp, auto; using auto"),
+                                       QStringLiteral("Source=%1 ist keins von page, upnp, auto; auto wird "
+                                                      "verwendet"))
+                                  .arg(fromAnsi(source)));
+    }
     s.hook = QProcess::splitCommand(fromAnsi(profile.readString(kMonitorSection, "Hook", "")));
     return s;
 }

@@ -20,7 +20,16 @@ class IniDocument;
 //   HookTimeLimit=10     seconds before a hook that has not ended is killed (1 to 600)
 //   Notify=1             0: no desktop notifications
 //   TelnetPort=23        the router's telnet port for "telnet:" commands
+//   Source=auto          page: the status page with the active definition;
+//                        upnp: the router's own answer (UPnP-IGD, NAT-PMP);
+//                        auto: the page where a definition is active and its
+//                        page answers, else the router's own answer
 namespace korvelin::monitor {
+
+enum class MonitorSource { Page, Upnp, Auto };
+
+// "page", "upnp", "auto".
+QByteArray monitorSourceWord(MonitorSource source);
 
 struct MonitorSettings {
     int intervalSeconds = 10;
@@ -29,6 +38,7 @@ struct MonitorSettings {
     int hookTimeLimitSeconds = 10;
     bool notify = true;
     int telnetPort = 23;
+    MonitorSource source = MonitorSource::Auto;
     // What was wrong with the section, for the monitor's log (the value is
     // replaced by its default).
     QStringList problems;

@@ -1,5 +1,7 @@
 #include "monitor/page_evaluation.h"
 
+#include "monitor/address_class.h"
+
 #include <algorithm>
 #include <array>
 
@@ -78,20 +80,6 @@ AddressPlace placeAt(QByteArrayView page, qsizetype start, QByteArrayView afterI
         place.valid = false;
     }
     return place;
-}
-
-// The four parts of a dotted address.
-std::array<int, 4> partsOf(QByteArrayView address)
-{
-    std::array<int, 4> parts{};
-    int part = 0;
-    for (const char c : address) {
-        if (c == '.')
-            ++part;
-        else if (part < 4)
-            parts[size_t(part)] = parts[size_t(part)] * 10 + (c - '0');
-    }
-    return parts;
 }
 
 // "NotOnlineCheck" as the wizard derives it: "BeforeIP", blanks, 0.0.0.0.
@@ -296,13 +284,7 @@ QByteArray canonicalAddress(QByteArrayView text)
 
 bool isPublicAddress(QByteArrayView text)
 {
-    if (!isDottedAddress(text))
-        return false;
-    const std::array<int, 4> p = partsOf(text);
-    const bool notPublic = p[0] == 0 || p[0] == 10 || p[0] == 127 || p[0] >= 224
-        || (p[0] == 100 && p[1] >= 64 && p[1] < 128) || (p[0] == 169 && p[1] == 254)
-        || (p[0] == 172 && p[1] >= 16 && p[1] < 32) || (p[0] == 192 && p[1] == 168);
-    return !notPublic;
+    return classifyAddress(text) == AddressClass::Public;
 }
 
 ConnectionType connectionType(QByteArrayView page, const RouterDefinition &definition)

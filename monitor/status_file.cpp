@@ -36,6 +36,11 @@ bool writeStatus(const QString &path, const MonitorStatus &status, const StatusP
     bytes += "checked=" + status.checked.toUTC().toString(Qt::ISODate).toLatin1() + '\n';
     bytes += "reason=" + oneLine(status.reason.toUtf8()) + '\n';
     bytes += "brand=" + oneLine(status.brand) + '\n';
+    bytes += "source=" + statusSourceWord(status.source) + '\n';
+    if (!status.otherAddress.isEmpty()) {
+        bytes += "otherAddress=" + oneLine(status.otherAddress) + '\n';
+        bytes += "otherSource=" + statusSourceWord(status.otherSource) + '\n';
+    }
     bytes += "pid=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
     bytes += "written=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
     bytes += "interval=" + QByteArray::number(promise.intervalSeconds) + '\n';
@@ -88,6 +93,12 @@ std::optional<StatusFile> readStatusFile(const QString &path)
             status.reason = QString::fromUtf8(value);
         } else if (key == "brand") {
             status.brand = value;
+        } else if (key == "source") {
+            status.source = statusSourceFromWord(value).value_or(StatusSource::None);
+        } else if (key == "otherAddress") {
+            status.otherAddress = value;
+        } else if (key == "otherSource") {
+            status.otherSource = statusSourceFromWord(value).value_or(StatusSource::None);
         } else if (key == "pid") {
             read.pid = value.toLongLong();
         } else if (key == "written") {

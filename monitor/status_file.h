@@ -8,7 +8,8 @@
 
 // The running monitor's current status, for `tgwatch status` and other
 // programs of the user: a small file of "key=value" lines (state, address,
-// type, since, checked, reason, brand, pid, written, interval, refresh),
+// type, since, checked, reason, brand, source, otherAddress, otherSource,
+// pid, written, interval, refresh),
 // replaced whole on every change and at least every `refresh` seconds.
 // It never holds the router password.
 namespace korvelin::monitor {

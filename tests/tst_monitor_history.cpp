@@ -108,6 +108,17 @@ private slots:
                                               << QByteArray("offline") << QByteArray();
         QTest::newRow("cut short") << QByteArray("2026-12-16T18:40:07Z\tonl") << false << QByteArray()
                                    << QByteArray();
+        QTest::newRow("source and class")
+            << QByteArray("2026-12-16T18:40:07Z\tonline\t100.72.14.9\tupnp-igd\tshared\n") << true
+            << QByteArray("online") << QByteArray("100.72.14.9");
+        QTest::newRow("offline from the page") << QByteArray("2026-12-16T18:40:07Z\toffline\t-\tpage\tnone\n")
+                                               << true << QByteArray("offline") << QByteArray();
+        QTest::newRow("unknown class word")
+            << QByteArray("2026-12-16T18:40:07Z\tonline\t100.72.14.9\tupnp-igd\tcarrier\n") << false
+            << QByteArray() << QByteArray();
+        QTest::newRow("source without class")
+            << QByteArray("2026-12-16T18:40:07Z\tonline\t100.72.14.9\tupnp-igd\n") << false << QByteArray()
+            << QByteArray();
         QTest::newRow("unknown state word")
             << QByteArray("2026-12-16T18:40:07Z\tup\t-\n") << false << QByteArray() << QByteArray();
         QTest::newRow("no time") << QByteArray("yesterday\toffline\t-\n") << false << QByteArray()
@@ -202,8 +213,9 @@ private slots:
     // and address, fits into the current file alone.
     void aYearOfFlapsFits()
     {
-        const qint64 longest =
-            historyLine({at("2026-12-16T18:40:07Z"), LineState::UnreachableByPage, "255.255.255.255"}).size();
+        const qint64 longest = historyLine({at("2026-12-16T18:40:07Z"), LineState::UnreachableByPage,
+                                            "255.255.255.255", HistoryEntry::Kind::Change, "upnp-igd"})
+                                   .size();
         QVERIFY2(longest * 2 * 24 * 366 <= kHistoryRotateBytes, qPrintable(QString::number(longest)));
     }
 

@@ -1,6 +1,7 @@
 #include "monitor/gui/monitor_view.h"
 
 #include "lang/lang.h"
+#include "monitor/status_notes.h"
 
 namespace korvelin::monitor {
 
@@ -30,6 +31,8 @@ QString trayToolTip(const MonitorView &view)
     QString text = kMonitorWindowTitle + QLatin1Char('\n') + viewStateText(view);
     if (!view.status.address.isEmpty())
         text += QLatin1Char(' ') + QString::fromLatin1(view.status.address);
+    if (const QString meaning = addressMeaning(view.status); view.polled && !meaning.isEmpty())
+        text += QLatin1Char('\n') + meaning;
     if (view.polled && view.status.since.isValid())
         text += QLatin1Char('\n') + LangText(QStringLiteral("since "), QStringLiteral("seit "))
             + viewSinceText(view);

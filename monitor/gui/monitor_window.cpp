@@ -1,5 +1,7 @@
 #include "monitor/gui/monitor_window.h"
 
+#include "monitor/status_notes.h"
+
 #include "lang/lang.h"
 #include "monitor/gui/line_look.h"
 #include "monitor/gui/timeline_widget.h"
@@ -154,8 +156,9 @@ void MonitorWindow::showView(const MonitorView &view)
     m_stateIcon->setPixmap(icon.pixmap(32, 32));
     setWindowIcon(icon);
     m_state->setText(viewStateText(view));
-    m_reason->setText(view.status.reason);
-    m_reason->setVisible(!view.status.reason.isEmpty());
+    const QString details = statusDetails(view.status);
+    m_reason->setText(details);
+    m_reason->setVisible(!details.isEmpty());
     m_address->setText(viewAddressText(view));
     m_since->setText(viewSinceText(view));
     m_checked->setText(view.status.checked.isValid()

@@ -46,6 +46,10 @@ void prepareTestProcess()
     // An upload that a test forgets to point at its own server must not
     // look up the real host: port 9 on this machine refuses at once.
     qputenv("KORVELIN_UPLOAD_HOST", kNowhereUploadHost);
+    // A monitor a test starts never searches the machine's own network for
+    // its router; the tests of the router's own answer search the network
+    // namespace they made, or ask a gateway on 127.0.0.1 by its address.
+    qputenv("TGWATCH_ROUTER_INTERFACE", "none");
 }
 
 void initTestApplication()

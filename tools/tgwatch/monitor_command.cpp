@@ -11,7 +11,9 @@
 #include "monitor/monitor_engine.h"
 #include "monitor/monitor_files.h"
 #include "monitor/poll_request.h"
+#include "monitor/source_poll.h"
 #include "monitor/status_file.h"
+#include "monitor/status_notes.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
@@ -72,8 +74,8 @@ QString changeLine(const MonitorStatus &status)
     QString line = localTime(status.since) + QLatin1Char(' ') + QString::fromLatin1(stateWord(status.state))
         + QLatin1Char(' ')
         + (status.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(status.address));
-    if (!status.reason.isEmpty())
-        line += QLatin1Char(' ') + status.reason;
+    if (const QString details = statusDetails(status); !details.isEmpty())
+        line += QLatin1Char(' ') + details;
     return line;
 }
 
@@ -121,12 +123,12 @@ MonitorStatus pollOnce()
         printLine(stderr, QStringLiteral("tgwatch: ") + error.message());
     }
     const MonitorSettings settings = readMonitorSettings(profile);
-    const PollPlan plan = planPoll(profile, lanIp, settings);
-    MonitorStatus status;
-    if (plan.outcome || !plan.request)
-        status = plan.outcome.value_or(MonitorStatus());
-    else
-        status = judgeFetch(*plan.definition, CurlTransport().fetch(*plan.request));
+    SourcePollJob job;
+    job.source = settings.source;
+    job.plan = planPoll(profile, lanIp, settings);
+    job.router = routerAnswerOptions(settings);
+    CurlTransport transport;
+    MonitorStatus status = runSourcePoll(job, transport, &askRouter).status;
     status.checked = QDateTime::currentDateTimeUtc();
     status.since = status.checked;
     return status;
@@ -164,6 +166,7 @@ int status(bool json)
         object.insert(QStringLiteral("checked"), s.checked.toUTC().toString(Qt::ISODate));
         object.insert(QStringLiteral("reason"), s.reason);
         object.insert(QStringLiteral("brand"), QString::fromLatin1(s.brand));
+        addSourceFields(object, s);
         object.insert(QStringLiteral("monitor"), bool(current));
         object.insert(QStringLiteral("monitorNotAnswering"), bool(notAnswering));
         if (notAnswering)
@@ -174,8 +177,8 @@ int status(bool json)
             + (s.address.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(s.address));
         if (current)
             line += LangText(QStringLiteral(" since "), QStringLiteral(" seit ")) + localTime(s.since);
-        if (!s.reason.isEmpty())
-            line += QStringLiteral(": ") + s.reason;
+        if (const QString details = statusDetails(s); !details.isEmpty())
+            line += QStringLiteral(": ") + details;
         printLine(stdout, line);
         if (notAnswering)
             printLine(stdout, note);

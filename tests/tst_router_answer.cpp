@@ -1,0 +1,242 @@
+// The router's own answer through a gateway on 127.0.0.1 whose every byte
+// the UPnP library parses: each state the gateway can report, each class
+// of address it can give, and the answers that go wrong (a SOAP fault, a
+// description without WAN service, an address that is no address, an
+// answer that never comes or is huge, a remembered gateway that is gone),
+// each a clear state within the bound and without a crash.
+#include "support/fake_igd.h"
+#include "support/test_main.h"
+
+#include "lang/lang.h"
+#include "monitor/address_class.h"
+#include "monitor/router_answer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+using namespace korvelin;
+using namespace korvelin::monitor;
+using korvelin::testing::FakeIgd;
+
+Q_DECLARE_METATYPE(korvelin::monitor::LineState)
+Q_DECLARE_METATYPE(korvelin::monitor::AddressClass)
+
+namespace {
+
+RouterAnswerOptions direct(const FakeIgd &igd)
+{
+    RouterAnswerOptions options;
+    options.descriptionUrl = igd.descriptionUrl();
+    options.natPmp = false;
+    options.answerMs = 2000;
+    return options;
+}
+
+// The most one ask may take with `options`, with room for a loaded machine.
+qint64 bound(const RouterAnswerOptions &options)
+{
+    return (options.descriptionUrl.isEmpty() ? options.discoveryMs : 0) + options.answerMs
+        + (options.natPmp ? options.natPmpMs : 0) + 1500;
+}
+
+} // namespace
+
+class RouterAnswerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportsWhatTheGatewaySays_data()
+    {
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<LineState>("state");
+        QTest::addColumn<QByteArray>("reported");
+        QTest::addColumn<AddressClass>("addressClass");
+
+        QTest::newRow("connected, public")
+            << QByteArray("Connected") << QByteArray("81.14.207.63") << LineState::Online
+            << QByteArray("81.14.207.63") << AddressClass::Public;
+        QTest::newRow("connected, shared")
+            << QByteArray("Connected") << QByteArray("100.72.14.9") << LineState::Online
+            << QByteArray("100.72.14.9") << AddressClass::Shared;
+        QTest::newRow("connected, private")
+            << QByteArray("Connected") << QByteArray("192.168.178.20") << LineState::Online
+            << QByteArray("192.168.178.20") << AddressClass::Private;
+        QTest::newRow("connected, zeros in front")
+            << QByteArray("Connected") << QByteArray("081.014.207.063") << LineState::Online
+            << QByteArray("81.14.207.63") << AddressClass::Public;
+        QTest::newRow("connected, no address told")
+            << QByteArray("Connected") << QByteArray() << LineState::Online << QByteArray()
+            << AddressClass::None;
+        QTest::newRow("disconnected") << QByteArray("Disconnected") << QByteArray() << LineState::Offline
+                                      << QByteArray() << AddressClass::None;
+        QTest::newRow("pending disconnect") << QByteArray("PendingDisconnect") << QByteArray("81.14.207.63")
+                                            << LineState::Offline << QByteArray() << AddressClass::None;
+        QTest::newRow("connecting") << QByteArray("Connecting") << QByteArray() << LineState::Dialing
+                                    << QByteArray() << AddressClass::None;
+        QTest::newRow("unconfigured") << QByteArray("Unconfigured") << QByteArray() << LineState::Unknown
+                                      << QByteArray() << AddressClass::None;
+        QTest::newRow("address is a word") << QByteArray("Connected") << QByteArray("unknown")
+                                           << LineState::Unknown << QByteArray() << AddressClass::None;
+        QTest::newRow("address with a sign") << QByteArray("Connected") << QByteArray("-1.2.3.4")
+                                             << LineState::Unknown << QByteArray() << AddressClass::None;
+        QTest::newRow("address part too large") << QByteArray("Connected") << QByteArray("81.14.207.263")
+                                                << LineState::Unknown << QByteArray() << AddressClass::None;
+    }
+
+    void reportsWhatTheGatewaySays()
+    {
+        QFETCH(QByteArray, connection);
+        QFETCH(QByteArray, address);
+        QFETCH(LineState, state);
+        QFETCH(QByteArray, reported);
+        QFETCH(AddressClass, addressClass);
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::Normal, connection, address);
+        const RouterAnswer answer = askRouter(direct(igd));
+        QVERIFY(answer.reached);
+        QCOMPARE(answer.protocol, RouterProtocol::UpnpIgd);
+        QCOMPARE(answer.state, state);
+        QCOMPARE(answer.address, reported);
+        QCOMPARE(classifyAddress(answer.address), addressClass);
+        // Only a connected gateway with an address needs no words.
+        QCOMPARE(answer.failure.isEmpty(), state == LineState::Online && !reported.isEmpty());
+        // The gateway is remembered with the control address its description gave.
+        QVERIFY(answer.igd.controlUrl.endsWith("/ctl/IPConn"));
+        QCOMPARE(answer.igd.serviceType, QByteArray("urn:schemas-upnp-org:service:WANIPConnection:1"));
+    }
+
+    void saysWhatWentWrong_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<LineState>("state");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+
+        QTest::newRow("SOAP fault") << int(FakeIgd::Answer::SoapFault) << true << LineState::Unknown
+                                    << QStringLiteral("with an error (UPnP error 501)")
+                                    << QStringLiteral("mit einem Fehler (UPnP-Fehler 501)");
+        QTest::newRow("no WAN service")
+            << int(FakeIgd::Answer::NoWanService) << false << LineState::RouterUnreachable
+            << QStringLiteral("none describes an internet connection")
+            << QStringLiteral("keines beschreibt eine Internetverbindung");
+        QTest::newRow("never answers")
+            << int(FakeIgd::Answer::NeverAnswers) << false << LineState::RouterUnreachable
+            << QStringLiteral("did not answer within 2.5 s")
+            << QStringLiteral("nicht innerhalb von 2.5 s geantwortet");
+    }
+
+    void saysWhatWentWrong()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, reached);
+        QFETCH(LineState, state);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer(answer), "Connected", "81.14.207.63");
+        for (const int country : {1, 49}) {
+            const ScopedLangCountry language(country);
+            RouterAnswerOptions options = direct(igd);
+            QElapsedTimer clock;
+            clock.start();
+            const RouterAnswer result = askRouter(options);
+            QVERIFY2(clock.elapsed() < bound(options), qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(
+                result.reached == reached,
+                qPrintable(QString::fromLatin1(stateWord(result.state)) + QLatin1Char(' ') + result.failure));
+            QCOMPARE(result.state, state);
+            QVERIFY(result.address.isEmpty());
+            QVERIFY(!result.failure.isEmpty());
+            const QString expected = country == 1 ? english : german;
+            QVERIFY2(result.failure.contains(expected), qPrintable(result.failure));
+        }
+    }
+
+    void hugeDescriptionIsBounded()
+    {
+        // 100 MB of blanks inside the description: the library reads it
+        // within the time bound and the child's memory bound, or gives up;
+        // either way the answer is one of two clear states.
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::HugeDescription, "Connected", "81.14.207.63");
+        const RouterAnswerOptions options = direct(igd);
+        QElapsedTimer clock;
+        clock.start();
+        const RouterAnswer answer = askRouter(options);
+        QVERIFY2(clock.elapsed() < bound(options), qPrintable(QString::number(clock.elapsed())));
+        if (answer.state == LineState::Online)
+            QCOMPARE(answer.address, QByteArray("81.14.207.63"));
+        else
+            QVERIFY2(answer.state == LineState::RouterUnreachable && !answer.failure.isEmpty(),
+                     qPrintable(answer.failure));
+    }
+
+    void rediscoversARememberedGatewayThatIsGone()
+    {
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::Normal, "Connected", "81.14.207.63");
+        RouterAnswerOptions options = direct(igd);
+        // The gateway's control address from last time no longer answers
+        // (the router got a new address on the LAN, another port).
+        options.remembered = {"http://127.0.0.1:9/rootDesc.xml", "http://127.0.0.1:9/ctl/IPConn",
+                              "urn:schemas-upnp-org:service:WANIPConnection:1"};
+        const RouterAnswer answer = askRouter(options);
+        QCOMPARE(answer.state, LineState::Online);
+        QCOMPARE(answer.address, QByteArray("81.14.207.63"));
+        QVERIFY(answer.igd.controlUrl.startsWith("http://" + igd.server().hostAndPort().toLatin1()));
+
+        // The remembered gateway is asked without its description.
+        const qsizetype before = igd.server().requests().size();
+        options.descriptionUrl = "http://127.0.0.1:9/rootDesc.xml";
+        options.remembered = answer.igd;
+        const RouterAnswer again = askRouter(options);
+        QCOMPARE(again.state, LineState::Online);
+        const QList<korvelin::testing::LocalHttpServer::Request> requests = igd.server().requests();
+        for (qsizetype i = before; i < requests.size(); ++i)
+            QCOMPARE(requests.at(i).target, QByteArray("/ctl/IPConn"));
+    }
+
+    // The child that asked is gone after every ask, also one killed at its
+    // deadline.
+    void noChildLeft()
+    {
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::NeverAnswers);
+        askRouter(direct(igd));
+        igd.set(FakeIgd::Answer::Normal, "Connected", "81.14.207.63");
+        askRouter(direct(igd));
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = stat.readAll();
+            // Field 4, after the command in parentheses, is the parent.
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            QVERIFY2(fields.value(1) != self, text.constData());
+        }
+    }
+
+    void natPmpWaitIsBoundedByUs()
+    {
+        // Nothing answers NAT-PMP on 127.0.0.1: the library alone would
+        // retry for minutes.
+        RouterAnswerOptions options;
+        options.upnp = false;
+        options.natPmpGateway = "127.0.0.1";
+        options.natPmpMs = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        const RouterAnswer answer = askRouter(options);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!answer.reached);
+        QCOMPARE(answer.state, LineState::RouterUnreachable);
+        QVERIFY(!answer.failure.isEmpty());
+    }
+};
+
+KORVELIN_TEST_MAIN(RouterAnswerTest)
+#include "tst_router_answer.moc"
