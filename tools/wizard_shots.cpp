@@ -10,6 +10,7 @@
 #include "lang/lang.h"
 #include "monitor/monitor_contract.h"
 #include "platform/paths.h"
+#include "wizard/router_offer.h"
 #include "wizard/twizard.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
     QDir().mkpath(scratch.filePath(QStringLiteral("windows")));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The failures below ask no router on this machine's network.
+    qputenv("TGWATCH_ROUTER_INTERFACE", "none");
     QApplication app(argc, argv);
     prepareApplication();
     g_out = QString::fromLocal8Bit(argv[1]);
@@ -161,6 +164,22 @@ int main(int argc, char **argv)
         "  connected) printf 'h\\r\\nh\\r\\nh\\r\\nh\\r\\nIP: 192.0.2.201\\r\\n' > tgwatch_con.txt ;;\n"
         "esac\nexit 0\n");
     g_boxes << QString() << QString() << QStringLiteral("wizard-not-learnable");
+    wizard.BitBtn1Click();
+
+    // A capture refused with 401 where the router tells its address itself
+    // (a told answer, as a gateway gives it): the offer, then the notice.
+    wizard::wizardRouterAsker() = [] {
+        monitor::RouterAnswer answer;
+        answer.reached = true;
+        answer.state = monitor::LineState::Online;
+        answer.address = "84.133.17.201";
+        answer.protocol = monitor::RouterProtocol::UpnpIgd;
+        return std::optional<monitor::RouterAnswer>(answer);
+    };
+    writeExecutable(joinPath(windows, monitor::kExecutableName),
+                    "#!/bin/sh\nprintf 'tgwatch\\r\\nTime\\r\\nURL\\r\\nResult: failed: HTTP/1.1 401 "
+                    "Unauthorized\\r\\n' > \"$(dirname \"$0\")/tgwatch_unc.txt\"\nexit 1\n");
+    g_boxes << QString() << QString() << QStringLiteral("wizard-router-offer") << QString();
     wizard.BitBtn1Click();
 
     // Empty access data.

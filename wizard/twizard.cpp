@@ -107,7 +107,11 @@ TWizard::TWizard(const WizardStart &start, QWidget *parent)
     FormCreate(start);
 }
 
-TWizard::~TWizard() = default;
+TWizard::~TWizard()
+{
+    if (m_routerAsk.joinable())
+        m_routerAsk.join();
+}
 
 DottedAddresses TWizard::MyGetIPs(const QByteArray &text)
 {

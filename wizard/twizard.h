@@ -9,6 +9,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace Ui {
 class TWizard;
@@ -66,6 +67,9 @@ private:
     // `address` is the online address they were proved with.
     void showMarkers(const wizard::Markers &markers, const QByteArray &address);
     bool capture(const QString &argument, const QString &captureFile, const std::function<bool()> &closed);
+    // Where the page cannot serve the monitor: asks the router itself and
+    // offers its answer (wizard/router_offer.h).
+    void offerRouterAnswer(const std::function<bool()> &closed);
 
     std::unique_ptr<Ui::TWizard> ui;
     QByteArray m_offlineText;
@@ -76,6 +80,9 @@ private:
     DottedAddresses OfflineIPs;
     bool m_captionsFitted = false;
     QString m_insertedName;
+    // The last ask of the router; bounded in time, joined before the next
+    // one and when the wizard goes.
+    std::thread m_routerAsk;
 };
 
 } // namespace korvelin

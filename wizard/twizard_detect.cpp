@@ -6,7 +6,13 @@
 #include "ui_wizard.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
+
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "lang/lang.h"
 #include "monitor/capture.h"
@@ -21,6 +27,7 @@
 #include "wizard/definition_proof.h"
 #include "wizard/field_rules.h"
 #include "wizard/marker_derivation.h"
+#include "wizard/router_offer.h"
 
 namespace korvelin {
 
@@ -112,9 +119,59 @@ bool TWizard::capture(const QString &argument, const QString &captureFile,
         {run.exitCode, monitor::captureHeaderLines(captureFile)}, ui->Edit1->text(), ui->Edit4->text());
     if (failure) {
         dialog::error(*failure);
+        offerRouterAnswer(closed);
         return false;
     }
     return true;
+}
+
+void TWizard::offerRouterAnswer(const std::function<bool()> &closed)
+{
+    struct Asking {
+        std::mutex mutex;
+        bool done = false;
+        std::optional<monitor::RouterAnswer> answer;
+    };
+    const auto asking = std::make_shared<Asking>();
+    {
+        const CaptureBusy busy(this, ui->BitBtn1, ui->Label16,
+                               LangText(QStringLiteral("Asking the router itself..."),
+                                        QStringLiteral("Der Router wird selbst gefragt...")));
+        if (m_routerAsk.joinable())
+            m_routerAsk.join();
+        m_routerAsk = std::thread([asking, ask = wizard::wizardRouterAsker()] {
+            std::optional<monitor::RouterAnswer> answer = ask ? ask() : std::nullopt;
+            const std::lock_guard lock(asking->mutex);
+            asking->answer = std::move(answer);
+            asking->done = true;
+        });
+        // The window stays responsive; closing it ends the wait, not the ask
+        // (which ends by its own time limits).
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            const std::lock_guard lock(asking->mutex);
+            if (asking->done || closed())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
+    }
+    std::optional<monitor::RouterAnswer> answer;
+    {
+        const std::lock_guard lock(asking->mutex);
+        if (!asking->done || closed())
+            return;
+        answer = asking->answer;
+    }
+    if (!answer)
+        return;
+    const std::optional<QString> question = wizard::routerOfferQuestion(*answer);
+    if (!question || !dialog::confirm(*question))
+        return;
+    wizard::useRouterAnswer();
+    dialog::notice(QStringLiteral("Korvelin"), wizard::routerOfferTakenText());
 }
 
 void TWizard::setCapture(bool offline, const QByteArray &text)
@@ -174,6 +231,7 @@ void TWizard::BitBtn1Click()
                                    QStringLiteral(
                                        "Es ist ein Fehler aufgetreten! Bitte überprüfen Sie Ihre Eingaben.")),
                           {DialogButton::Ok, DialogButton::Abort});
+            offerRouterAnswer(closed);
             return;
         }
 
@@ -211,6 +269,7 @@ void TWizard::BitBtn1Click()
             }
             if (learned.isEmpty()) {
                 dialog::error(wizard::notLearnableText());
+                offerRouterAnswer(closed);
                 return;
             }
             int pick = learned.size() == 1 ? 0 : -1;
@@ -248,6 +307,7 @@ void TWizard::BitBtn1Click()
                 QStringLiteral("Aus diesen Seiten lässt sich keine Definition erstellen: vor der Adresse %1 "
                                "steht auf beiden Seiten nichts, woran der Monitor sie finden könnte.")
                     .arg(shown)));
+            offerRouterAnswer(closed);
             return;
         }
         // The monitor's own evaluation reads both captures with the markers
@@ -257,6 +317,7 @@ void TWizard::BitBtn1Click()
             wizard::provedMarkers(m_offlineText, m_onlineText, address, markers);
         if (!proved) {
             dialog::error(wizard::unprovedText(address));
+            offerRouterAnswer(closed);
             return;
         }
         showMarkers(*proved, address);
