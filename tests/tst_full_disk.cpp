@@ -20,6 +20,7 @@
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
 #include "resources/resources.h"
+#include "wizard/router_offer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +85,8 @@ private slots:
                                   QStringLiteral("info document"),
                                   QStringLiteral("monitor history, rotation"),
                                   QStringLiteral("router access settings, profile"),
-                                  QStringLiteral("router access settings, registry")};
+                                  QStringLiteral("router access settings, registry"),
+                                  QStringLiteral("wizard, the router's own answer")};
         for (const QString &writer : writers) {
             for (const bool twoPages : {false, true}) {
                 // The catalogue and the info document are what they are.
@@ -92,7 +94,8 @@ private slots:
                     continue;
                 if (twoPages
                     && (writer.contains(QLatin1String("info")) || writer.contains(QLatin1String("flag"))
-                        || writer.contains(QLatin1String("history"))))
+                        || writer.contains(QLatin1String("history"))
+                        || writer.contains(QLatin1String("wizard"))))
                     continue;
                 for (const int freePages : {0, 1, 2}) {
                     QTest::addRow("%s%s, %d free", qPrintable(writer), twoPages ? ", two pages" : "",
@@ -144,6 +147,15 @@ private slots:
                     return attempt([&] { IniProfile(path).writeString("Trellgate", "Hint", longOrShort); });
                 };
             }
+            isNew = [expected](const QByteArray &bytes) { return bytes == expected; };
+        } else if (writer.startsWith(QLatin1String("wizard"))) {
+            // The wizard's offer taken: Source in [Monitor] of the profile.
+            path = env.windowsFile(monitor::kProfileName);
+            if (!fileSystem.mountOver(env.windowsDir()))
+                QSKIP("mounting a small file system needs the right to mount");
+            TestEnvironment::writeFile(path, kProfile);
+            const QByteArray expected = IniDocument(kProfile).withString("Monitor", "Source", "upnp");
+            write = [] { return attempt([] { wizard::useRouterAnswer(); }); };
             isNew = [expected](const QByteArray &bytes) { return bytes == expected; };
         } else if (writer == QLatin1String("registry store")) {
             path = env.registryFile();
