@@ -25,6 +25,7 @@ namespace {
 constexpr char kIntervalKey[] = "Interval";
 constexpr char kHookKey[] = "Hook";
 constexpr char kNotifyKey[] = "Notify";
+constexpr char kSourceKey[] = "Source";
 const QString kEmptyUserMark = QStringLiteral("%20");
 
 RouterAccessProblem problem(RouterAccessField field, const QString &english, const QString &german)
@@ -86,6 +87,7 @@ RouterAccessSettings readRouterAccessSettings()
     const MonitorSettings monitor = readMonitorSettings(profile);
     settings.intervalSeconds = monitor.intervalSeconds;
     settings.notify = monitor.notify;
+    settings.source = monitor.source;
     settings.hook = fromAnsi(profile.readString(kMonitorSection, kHookKey, ""));
     return settings;
 }
@@ -121,13 +123,14 @@ std::optional<RouterAccessProblem> checkRouterAccessSettings(const RouterAccessS
 {
     using F = RouterAccessField;
     const QString address = s.address.trimmed();
-    if (address.isEmpty())
+    const bool addressNeeded = s.source != MonitorSource::Upnp || !s.user.isEmpty() || !s.password.isEmpty();
+    if (address.isEmpty() && addressNeeded)
         return problem(
             F::Address, QStringLiteral("Please enter the router's address (for example 192.168.1.1)."),
             QStringLiteral("Bitte geben Sie die Adresse des Routers ein (zum Beispiel 192.168.1.1)."));
     // "@" would end the access data early; the rest is what the monitor
     // can put into a web address.
-    if (address.contains(QLatin1Char('@')) || !isUsableRouterAddress(address))
+    if (!address.isEmpty() && (address.contains(QLatin1Char('@')) || !isUsableRouterAddress(address)))
         return problem(F::Address,
                        QStringLiteral("\"%1\" is not a router address. Give a host name or an IPv4 address, "
                                       "optionally followed by \":\" and a port (192.168.1.1:8080).")
@@ -215,9 +218,15 @@ void writeRouterAccessSettings(const RouterAccessSettings &settings)
         changes.append({QByteArray(kHookKey), storedHook(settings.hook)});
     if (readMonitorSettings(stored).notify != settings.notify)
         changes.append({QByteArray(kNotifyKey), QByteArray(settings.notify ? "1" : "0")});
+    if (readMonitorSettings(stored).source != settings.source)
+        changes.append({QByteArray(kSourceKey), monitorSourceWord(settings.source)});
     if (!changes.isEmpty())
         profile.writeStrings(kMonitorSection, changes);
 
+    // The router's own answer alone needs no address: an empty field
+    // leaves the stored one as it is.
+    if (settings.address.trimmed().isEmpty())
+        return;
     const QString lanIp = buildLanIp(settings.user, settings.password, settings.address.trimmed());
     if (TrellgateKey::readString(kLanIpValue) != lanIp)
         TrellgateKey::writeString(kLanIpValue, lanIp, true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/monitor_settings.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,6 +20,9 @@ struct RouterAccessSettings {
     int intervalSeconds = 10;
     QString hook; // the command line as the user gives it; empty: none
     bool notify = true;
+    // Where the line's state comes from ([Monitor] Source); with the
+    // router's own answer alone, no router address is needed.
+    MonitorSource source = MonitorSource::Auto;
 
     bool operator==(const RouterAccessSettings &) const = default;
 };

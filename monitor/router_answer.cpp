@@ -21,6 +21,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/select.h>
 #include <sys/time.h>
@@ -340,8 +341,15 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
     out.say("natpmp", result);
 }
 
-[[noreturn]] void runChild(int fd, const RouterAnswerOptions &options, rlim_t memoryLimit)
+[[noreturn]] void runChild(int fd, const RouterAnswerOptions &options, rlim_t memoryLimit, pid_t parent,
+                           qint64 timeLimitMs)
 {
+    // Bounded also where the parent cannot end it: killed with the thread
+    // that waits for it, and by its own alarm a second after its deadline.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (::getppid() != parent)
+        ::_exit(1);
+    ::alarm(unsigned(timeLimitMs / 1000 + 2));
     // The libraries print now and then; that is not ours to show.
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null >= 0) {
@@ -396,10 +404,11 @@ RouterAnswer askRouter(const RouterAnswerOptions &options)
     }
     const rlim_t base = currentAddressSpace();
     const rlim_t memoryLimit = base > 0 ? base + rlim_t(options.maxMemoryBytes) : 0;
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        runChild(pipe[1], options, memoryLimit);
+        runChild(pipe[1], options, memoryLimit, parent, timeLimitMs);
     }
     ::close(pipe[1]);
     QByteArray bytes;

@@ -25,6 +25,9 @@ unit="$prefix/share/systemd/user/tgwatch.service"
 grep -qx "ExecStart=$prefix/bin/tgwatch watch" "$unit" || fail "the unit does not start the installed monitor"
 # A user manager has no network-online.target: an ordering on it means nothing.
 ! grep -Eq "^(After|Wants|Requires)=.*network-online" "$unit" || fail "the unit names a target the user manager does not have"
+for hook in ddns-dyndns2 ddns-nsupdate; do
+    [ -x "$prefix/share/korvelin/hooks/$hook" ] || fail "example hook $hook missing"
+done
 monitor_entry="$prefix/share/applications/tgwatch.desktop"
 [ -f "$monitor_entry" ] || fail "the monitor's desktop entry missing"
 grep -qx "Exec=$prefix/bin/tgwatch" "$monitor_entry" || fail "the monitor's desktop entry does not start the installed monitor"

@@ -5,6 +5,7 @@
 #include "lang/lang.h"
 #include "monitor/gui/monitor_app.h"
 #include "monitor/gui/monitor_tray.h"
+#include "monitor/gui/monitor_view.h"
 #include "monitor/gui/monitor_window.h"
 #include "monitor/gui/timeline_widget.h"
 #include "monitor/monitor_contract.h"
@@ -268,6 +269,39 @@ private slots:
         // The first address, hours earlier, keeps its label too.
         QCOMPARE(layout.marks[labels.first().mark].address, QByteArray("203.0.113.9"));
         QCOMPARE(labels.size(), 2);
+        window.close();
+    }
+
+    // A shared address from the router's own answer: the status window and
+    // the tray's tooltip say what it means and who told it.
+    void addressMeaningAndSourceAreShown_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("meaning");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("English") << 1 << QStringLiteral("No public IPv4 address: the provider shares one.")
+                                 << QStringLiteral("Source: the router's own answer (UPnP-IGD).");
+        QTest::newRow("German") << 49
+                                << QStringLiteral("Keine öffentliche IPv4-Adresse: der Anbieter teilt eine.")
+                                << QStringLiteral("Quelle: die Antwort des Routers selbst (UPnP-IGD).");
+    }
+
+    void addressMeaningAndSourceAreShown()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, meaning);
+        QFETCH(QString, source);
+        ScopedLangCountry language(country);
+        MonitorView view = onlineView();
+        view.status.address = "100.72.14.9";
+        view.status.source = StatusSource::UpnpIgd;
+        MonitorWindow window;
+        window.showView(view);
+        QVERIFY(showWindow(window));
+        QCOMPARE(controlText(window, QStringLiteral("reasonLabel")), meaning + QLatin1Char(' ') + source);
+        QVERIFY(trayToolTip(view).contains(QStringLiteral("100.72.14.9\n") + meaning));
+        view.status.address = "203.0.113.9";
+        QVERIFY(!trayToolTip(view).contains(meaning));
         window.close();
     }
 

@@ -15,6 +15,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace korvelin;
 using namespace korvelin::monitor;
 using korvelin::testing::FakeIgd;
@@ -39,6 +48,55 @@ qint64 bound(const RouterAnswerOptions &options)
     return (options.descriptionUrl.isEmpty() ? options.discoveryMs : 0) + options.answerMs
         + (options.natPmp ? options.natPmpMs : 0) + 1500;
 }
+
+// A device whose description never ends: a byte every 100 ms, without a
+// length, so no receive ever waits long enough to time out.
+class DribblingDevice {
+public:
+    DribblingDevice()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this]() {
+            pollfd wait{m_listener, POLLIN, 0};
+            if (::poll(&wait, 1, 10000) <= 0)
+                return;
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            char request[4096];
+            (void)::read(connection, request, sizeof request);
+            const QByteArray head =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n"
+                "<?xml version=\"1.0\"?>\r\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">";
+            ::send(connection, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+            while (!m_stop && ::send(connection, " ", 1, MSG_NOSIGNAL) == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(connection);
+        });
+    }
+    ~DribblingDevice()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QByteArray descriptionUrl() const
+    {
+        return "http://127.0.0.1:" + QByteArray::number(m_port) + "/rootDesc.xml";
+    }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -153,6 +211,23 @@ private slots:
             const QString expected = country == 1 ? english : german;
             QVERIFY2(result.failure.contains(expected), qPrintable(result.failure));
         }
+    }
+
+    void endlessDescriptionIsCutAtTheDeadline()
+    {
+        const ScopedLangCountry english(1);
+        DribblingDevice device;
+        RouterAnswerOptions options;
+        options.descriptionUrl = device.descriptionUrl();
+        options.natPmp = false;
+        options.answerMs = 2000;
+        QElapsedTimer clock;
+        clock.start();
+        const RouterAnswer answer = askRouter(options);
+        QVERIFY2(clock.elapsed() < bound(options), qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(answer.state, LineState::RouterUnreachable);
+        QVERIFY2(answer.failure.contains(QStringLiteral("did not finish its answer")),
+                 qPrintable(answer.failure));
     }
 
     void hugeDescriptionIsBounded()

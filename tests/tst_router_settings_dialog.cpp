@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QComboBox>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -225,6 +226,33 @@ private slots:
         click(dialog, QStringLiteral("saveButton"));
         QVERIFY(!dialog.isVisible());
         QVERIFY(TrellgateKey::readString(kLanIpValue)->startsWith(QStringLiteral("%20:")));
+    }
+
+    // The source of the line's state: offered in both languages, shown as
+    // stored; the router's own answer alone needs no router address.
+    void offersTheSource()
+    {
+        for (const int country : {1, 49}) {
+            ScopedLangCountry language(country);
+            TestEnvironment env;
+            RouterSettingsDialog dialog;
+            QVERIFY(showWindow(dialog));
+            auto *combo = control<QComboBox>(dialog, "sourceCombo");
+            QCOMPARE(combo->count(), 3);
+            QCOMPARE(combo->currentData().toInt(), int(MonitorSource::Auto));
+            QVERIFY(combo->itemText(2).contains(QStringLiteral("UPnP-IGD, NAT-PMP")));
+            QCOMPARE(controlText(dialog, QStringLiteral("sourceLabel")),
+                     country == 1 ? QStringLiteral("&State from:") : QStringLiteral("&Zustand aus:"));
+            combo->setCurrentIndex(combo->findData(int(MonitorSource::Upnp)));
+            click(dialog, QStringLiteral("saveButton"));
+            QVERIFY2(!dialog.isVisible(), qPrintable(controlText(dialog, QStringLiteral("problemLabel"))));
+            QCOMPARE(IniProfile(kProfileName).readString("Monitor", "Source", ""), QByteArray("upnp"));
+            QVERIFY(!TrellgateKey::readString(kLanIpValue).has_value());
+
+            RouterSettingsDialog again;
+            QCOMPARE(control<QComboBox>(again, "sourceCombo")->currentData().toInt(),
+                     int(MonitorSource::Upnp));
+        }
     }
 
     void aFailedWriteIsReportedAndTheWindowStays()

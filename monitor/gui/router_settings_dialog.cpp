@@ -2,6 +2,8 @@
 
 #include "ui_router_settings_dialog.h"
 
+#include <algorithm>
+
 #include "lang/lang.h"
 #include "monitor/gui/line_look.h"
 #include "platform/dialogs.h"
@@ -40,6 +42,24 @@ RouterSettingsDialog::RouterSettingsDialog(QWidget *parent)
                                 "vorige Adresse und den vorigen Zustand.")));
     ui->notifyCheck->setText(
         LangText(QStringLiteral("Desktop &notifications"), QStringLiteral("Desktop-Be&nachrichtigungen")));
+    ui->sourceLabel->setText(LangText(QStringLiteral("&State from:"), QStringLiteral("&Zustand aus:")));
+    // In the order of the words: auto first, the default.
+    ui->sourceCombo->addItem(LangText(QStringLiteral("the status page, else the router itself"),
+                                      QStringLiteral("der Statusseite, sonst dem Router selbst")),
+                             int(MonitorSource::Auto));
+    ui->sourceCombo->addItem(
+        LangText(QStringLiteral("the status page only"), QStringLiteral("nur der Statusseite")),
+        int(MonitorSource::Page));
+    ui->sourceCombo->addItem(LangText(QStringLiteral("the router itself (UPnP-IGD, NAT-PMP)"),
+                                      QStringLiteral("dem Router selbst (UPnP-IGD, NAT-PMP)")),
+                             int(MonitorSource::Upnp));
+    ui->sourceCombo->setToolTip(LangText(
+        QStringLiteral("Most routers tell their connection and outside address to the local network "
+                       "themselves, without a login. The status page is read with the router "
+                       "definition activated in Korvelin."),
+        QStringLiteral("Die meisten Router nennen ihre Verbindung und Adresse nach außen dem lokalen "
+                       "Netz selbst, ohne Anmeldung. Die Statusseite wird mit der in Korvelin "
+                       "aktivierten Routerdefinition gelesen.")));
     ui->saveButton->setText(LangText(QStringLiteral("&Save"), QStringLiteral("&Speichern")));
     ui->cancelButton->setText(LangText(QStringLiteral("&Cancel"), QStringLiteral("Abb&rechen")));
     QPalette problemColours = ui->problemLabel->palette();
@@ -69,6 +89,7 @@ void RouterSettingsDialog::load()
     ui->intervalSpin->setValue(stored.intervalSeconds);
     ui->hookEdit->setText(stored.hook);
     ui->notifyCheck->setChecked(stored.notify);
+    ui->sourceCombo->setCurrentIndex(std::max(0, ui->sourceCombo->findData(int(stored.source))));
     showProblem(problem);
     ui->addressEdit->setFocus();
 }
@@ -82,6 +103,7 @@ RouterAccessSettings RouterSettingsDialog::fields() const
     s.intervalSeconds = ui->intervalSpin->value();
     s.hook = ui->hookEdit->text().trimmed();
     s.notify = ui->notifyCheck->isChecked();
+    s.source = MonitorSource(ui->sourceCombo->currentData().toInt());
     return s;
 }
 

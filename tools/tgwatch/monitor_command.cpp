@@ -127,6 +127,9 @@ MonitorStatus pollOnce()
     job.source = settings.source;
     job.plan = planPoll(profile, lanIp, settings);
     job.router = routerAnswerOptions(settings);
+    // Beside an answering page a one-shot does not search for the router
+    // (seconds for a comparison); a running monitor compares.
+    job.routerSearchDue = false;
     CurlTransport transport;
     MonitorStatus status = runSourcePoll(job, transport, &askRouter).status;
     status.checked = QDateTime::currentDateTimeUtc();
