@@ -17,6 +17,7 @@
 #include "monitor_command.h"
 #include "lan_address.h"
 #include "status_fetch.h"
+#include "windows_part_loader.h"
 
 #include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     // Only the windowed monitor connects to a display; the commands below
     // run where there is none (a home server, a systemd user service).
     if (argc == 1)
-        return tgwatch::runMonitorWindows(argc, argv);
+        return tgwatch::runWindowsPart(argc, argv);
 
     QCoreApplication app(argc, argv);
     monitor::tidyAfterKilledWrites();
