@@ -1,5 +1,5 @@
 #!/bin/sh
-# The tests without windows are built on QtCore
+# The tests without windows and the monitor `tgwatch` are built on QtCore
 # alone: none of the programs given may load QtGui, QtWidgets or fontconfig.
 set -eu
 status=0

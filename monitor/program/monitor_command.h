@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/monitor_engine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +29,8 @@ namespace tgwatch {
 bool isMonitorCommand(const QString &argument);
 int runMonitorCommand(const QStringList &arguments);
 const char *monitorUsage();
-// Creates the QApplication and runs the windowed monitor.
-int runMonitorWindows(int &argc, char **argv);
+// How the monitor polls: the engine's transport, for `watch` and the
+// windowed part alike.
+korvelin::monitor::MonitorEngine::Options monitorEngineOptions();
 
 } // namespace tgwatch

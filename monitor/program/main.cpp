@@ -17,6 +17,7 @@
 #include "monitor_command.h"
 #include "lan_address.h"
 #include "status_fetch.h"
+#include "windows_part_loader.h"
 
 #include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
@@ -33,6 +34,7 @@
 #include <QFile>
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -72,10 +74,18 @@ StatusFetch captureStatusPage()
 
 int main(int argc, char **argv)
 {
+    // The monitor polls on a thread of its own, one poll at a time, a new
+    // thread each time. glibc gives such threads a heap of their own and keeps
+    // what they freed there for the life of the process (a third of a
+    // megabyte after a few polls of a 100 KB page); with one heap for all the
+    // next poll reuses it. Nothing here allocates on two threads at once
+    // often enough for their lock to matter.
+    mallopt(M_ARENA_MAX, 1);
+
     // Only the windowed monitor connects to a display; the commands below
     // run where there is none (a home server, a systemd user service).
     if (argc == 1)
-        return tgwatch::runMonitorWindows(argc, argv);
+        return tgwatch::runWindowsPart(argc, argv);
 
     QCoreApplication app(argc, argv);
     monitor::tidyAfterKilledWrites();

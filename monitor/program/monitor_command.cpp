@@ -5,7 +5,6 @@
 #include "setup_command.h"
 
 #include "lang/lang.h"
-#include "monitor/gui/monitor_app.h"
 #include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
@@ -18,16 +17,15 @@
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "platform/instance_lock.h"
-#include "platform/desktop_shell.h"
 #include "platform/registry.h"
-#include "platform/widget_dialogs.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -106,6 +104,12 @@ int watch()
                   LangText(QStringLiteral("tgwatch: new router selection taken up"),
                            QStringLiteral("tgwatch: neue Routerauswahl übernommen")));
     });
+    // Between two polls the monitor needs little: once a poll's page and its
+    // copies are freed, their memory goes back to the system rather than
+    // waiting in the heap for the next poll (a few hundred KB of a 100 KB
+    // page, for the life of a monitor that runs all day).
+    QObject::connect(&engine, &MonitorEngine::polled, &engine,
+                     []() { QTimer::singleShot(0, []() { malloc_trim(0); }); });
     quitOnSignals();
     pollWhenAsked(&engine);
     engine.start();
@@ -248,31 +252,9 @@ const char *monitorUsage()
            "       tgwatch --version            the monitor's version\n";
 }
 
-int runMonitorWindows(int &argc, char **argv)
+MonitorEngine::Options monitorEngineOptions()
 {
-    // Without a display QApplication would abort with Qt's own words; say
-    // what to do instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        printLine(stderr,
-                  LangText(QStringLiteral("tgwatch: there is no display for the monitor's windows; "
-                                          "\"tgwatch watch\" runs the monitor without them."),
-                           QStringLiteral("tgwatch: Für die Fenster des Monitors gibt es keine Anzeige; "
-                                          "\"tgwatch watch\" führt den Monitor ohne sie aus.")));
-        return 2;
-    }
-    QApplication app(argc, argv);
-    // Boxes as windows and the desktop's programs for the router's page.
-    static WidgetDialogs widgetDialogs;
-    installDialogs(widgetDialogs);
-    static DesktopShell desktopShell;
-    installShell(desktopShell);
-    monitor::tidyAfterKilledWrites();
-    quitOnSignals();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    const int code = monitor::runMonitorWindows(engineOptions());
-    curl_global_cleanup();
-    return code;
+    return engineOptions();
 }
 
 int runMonitorCommand(const QStringList &arguments)
