@@ -59,6 +59,8 @@ shot() {
 #!/bin/sh
 export LOCPATH="$WORK/locales" LC_ALL="$locale" LANG="$locale"
 export WINDIR="$run/windows" XDG_CONFIG_HOME="$run/config" XDG_STATE_HOME="$run/state" XDG_RUNTIME_DIR="$run/runtime"
+# The pictures come from the page on 127.0.0.1: no router on this machine's network is asked.
+export TGWATCH_ROUTER_INTERFACE=none
 # A plain desktop colour instead of X's black.
 convert -size 1024x768 xc:'#6b8fb3' "$run/desktop.png" && display -window root "$run/desktop.png"
 python3 -m http.server --bind 127.0.0.1 --directory "$WORK/router" $port >/dev/null 2>&1 &

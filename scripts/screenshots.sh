@@ -31,6 +31,8 @@ shot() {
 export LOCPATH="$WORK/locales" LC_ALL="$locale" LANG="$locale"
 export WINDIR="$run/windows" XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data"
 export KORVELIN_UPLOAD_HOST="\${KORVELIN_UPLOAD_HOST:-127.0.0.1:9}"
+# The pictures come from the page on 127.0.0.1: no router on this machine's network is asked.
+export TGWATCH_ROUTER_INTERFACE=none
 "$run/program/korvelin" &
 pid=\$!
 wid=""
