@@ -282,7 +282,9 @@ for section in $sections; do
         echo "== one status poll, CPU time in ms (user + system)"
         home=$(monitor_home "$work" status 0 1)
         port=19090
-        serve "$work" $port status-server > /dev/null
+        # Ended by its pid: started in a command substitution, it is none
+        # of this shell's jobs, which the exit trap ends.
+        server=$(serve "$work" $port status-server)
         wait_for_port $port
         printf '[General]\nLanIP=127.0.0.1:%s\n' "$port" > "$home/config/Orvane/Trellgate.conf"
         runs=$((rounds * 10))
@@ -323,13 +325,15 @@ for i in range(int(os.environ["RUNS"])):
         print("before-status-ms", c * 1000)
         print("ratio-before/curl-grep", c / b)
 PY
+        kill "$server" 2> /dev/null || true
         ;;
     idle)
         echo "== idle CPU of watch at a 10 s interval over 60 s (ms)"
         [ -n "$before" ] || echo "(no --before: the monitor alone)"
         for round in $(seq "$rounds"); do
             port=$((19050 + round))
-            serve "$work" $port "idle$round" > /dev/null
+            # Ended by its pid at the end of the round (see status).
+            server=$(serve "$work" $port "idle$round")
             wait_for_port $port
             home=$(monitor_home "$work" "idle$round-tgwatch" $port 10)
             run_monitor "$home" "$tgwatch" watch > /dev/null 2>&1 &
@@ -351,7 +355,7 @@ PY
                 b1=$("$python" "$work/cputime.py" $old)
                 echo "before-idle-ms $(awk -v a="$b0" -v b="$b1" 'BEGIN { print (b - a) * 1000 }')"
             fi
-            kill $monitor $old 2> /dev/null || true
+            kill $monitor $old "$server" 2> /dev/null || true
             wait $monitor $old 2> /dev/null || true
         done | "$python" "$work/stats.py"
         ;;
