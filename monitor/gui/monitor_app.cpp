@@ -12,6 +12,7 @@
 #include "monitor/history.h"
 #include "monitor/monitor_files.h"
 #include "monitor/router_access_settings.h"
+#include "monitor/terminal_line.h"
 #include "platform/dialogs.h"
 #include "platform/instance_lock.h"
 #include "platform/errors.h"
@@ -44,12 +45,6 @@ QString routerPage()
     } catch (const PlatformError &) {
         return {};
     }
-}
-
-void printLine(const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
 }
 
 } // namespace
@@ -195,7 +190,7 @@ bool MonitorApp::listenForSecondStarts(const QString &socketPath)
     connect(server, &WindowRequestServer::statusWindowRequested, this, &MonitorApp::showWindow);
     if (server->listen(socketPath))
         return true;
-    printLine(QStringLiteral("tgwatch: ") + socketPath + QStringLiteral(": ") + server->errorText());
+    printLine(stderr, QStringLiteral("tgwatch: ") + socketPath + QStringLiteral(": ") + server->errorText());
     return false;
 }
 
@@ -253,7 +248,8 @@ int runMonitorWindows(MonitorEngine::Options options)
         // A windowed monitor shows its status window; one without windows
         // (`tgwatch watch`) does not listen, and the box says it runs.
         if (held && requestStatusWindow(windowSocketPath())) {
-            printLine(LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user; it "
+            printLine(stderr,
+                      LangText(QStringLiteral("tgwatch: a Trellgate-Monitor already runs for this user; it "
                                               "shows its status window."),
                                QStringLiteral("tgwatch: Für diesen Benutzer läuft bereits ein "
                                               "Trellgate-Monitor; er zeigt sein Statusfenster.")));
@@ -265,7 +261,7 @@ int runMonitorWindows(MonitorEngine::Options options)
             : LangText(QStringLiteral("The monitor's lock %1 cannot be used: %2"),
                        QStringLiteral("Die Sperrdatei %1 des Monitors ist nicht nutzbar: %2"))
                   .arg(lockFile, lock.errorText());
-        printLine(QStringLiteral("tgwatch: ") + text);
+        printLine(stderr, QStringLiteral("tgwatch: ") + text);
         dialogs().messageBox(kMonitorWindowTitle, text, held ? DialogIcon::Information : DialogIcon::Error,
                              {DialogButton::Ok});
         return 1;

@@ -6,6 +6,7 @@
 #include "monitor/lan_ip.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/router_definition.h"
+#include "monitor/terminal_line.h"
 #include "platform/ansi.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -22,12 +23,6 @@ using namespace korvelin::monitor;
 namespace tgwatch {
 
 namespace {
-
-void printLine(std::FILE *to, const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), to);
-    std::fflush(to);
-}
 
 // A capture file holds the monitor's header lines before the page.
 QByteArray pageOf(const QByteArray &bytes)

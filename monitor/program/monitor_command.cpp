@@ -12,6 +12,7 @@
 #include "monitor/poll_request.h"
 #include "monitor/source_poll.h"
 #include "monitor/status_file.h"
+#include "monitor/terminal_line.h"
 #include "monitor/status_notes.h"
 #include "platform/errors.h"
 #include "platform/ini_document.h"
@@ -36,12 +37,6 @@ using namespace korvelin::monitor;
 namespace tgwatch {
 
 namespace {
-
-void printLine(std::FILE *to, const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), to);
-    std::fflush(to);
-}
 
 int exitCodeFor(LineState state)
 {

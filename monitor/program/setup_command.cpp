@@ -4,6 +4,7 @@
 
 #include "lang/lang.h"
 #include "monitor/router_access_settings.h"
+#include "monitor/terminal_line.h"
 #include "platform/errors.h"
 
 #include <cstdio>
@@ -17,12 +18,6 @@ namespace {
 
 // An answer of this alone empties a field that has a value.
 const QString kEmptyAnswer = QStringLiteral("-");
-
-void say(std::FILE *to, const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), to);
-    std::fflush(to);
-}
 
 // Ended input (Ctrl+D, the end of a script): nothing is stored.
 struct InputEnded {};
@@ -91,7 +86,7 @@ void askInterval(RouterAccessSettings &s)
             s.intervalSeconds = *seconds;
             return;
         }
-        say(stderr, intervalProblemText());
+        printLine(stderr, intervalProblemText());
     }
 }
 
@@ -121,9 +116,9 @@ void askNotify(RouterAccessSettings &s)
             s.notify = text == yes;
             return;
         }
-        say(stderr,
-            LangText(QStringLiteral("Please answer %1 or %2.").arg(yes, no),
-                     QStringLiteral("Bitte antworten Sie mit %1 oder %2.").arg(yes, no)));
+        printLine(stderr,
+                  LangText(QStringLiteral("Please answer %1 or %2.").arg(yes, no),
+                           QStringLiteral("Bitte antworten Sie mit %1 oder %2.").arg(yes, no)));
     }
 }
 
@@ -164,14 +159,14 @@ int runSetup()
         settings = readRouterAccessSettings();
     } catch (const PlatformError &error) {
         // A "LanIP" the monitor cannot use either: start from nothing.
-        say(stderr, QStringLiteral("tgwatch: ") + error.message());
+        printLine(stderr, QStringLiteral("tgwatch: ") + error.message());
     }
 
-    say(stdout,
-        LangText(QStringLiteral("How the Trellgate-Monitor reaches your router. Enter keeps the value "
-                                "in brackets, \"-\" empties it."),
-                 QStringLiteral("Wie der Trellgate-Monitor Ihren Router erreicht. Die Eingabetaste "
-                                "behält den Wert in Klammern, \"-\" leert ihn.")));
+    printLine(stdout,
+              LangText(QStringLiteral("How the Trellgate-Monitor reaches your router. Enter keeps the value "
+                                      "in brackets, \"-\" empties it."),
+                       QStringLiteral("Wie der Trellgate-Monitor Ihren Router erreicht. Die Eingabetaste "
+                                      "behält den Wert in Klammern, \"-\" leert ihn.")));
     try {
         for (RouterAccessField field :
              {RouterAccessField::Address, RouterAccessField::User, RouterAccessField::Password,
@@ -180,34 +175,35 @@ int runSetup()
         askNotify(settings);
         // What the rules refuse is asked again, with its reason.
         while (const std::optional<RouterAccessProblem> problem = checkRouterAccessSettings(settings)) {
-            say(stderr, problem->message);
+            printLine(stderr, problem->message);
             // A user name without a password: either may be what to change.
             if (problem->field == RouterAccessField::Password && settings.password.isEmpty())
                 ask(RouterAccessField::User, settings);
             ask(problem->field, settings);
         }
     } catch (const InputEnded &) {
-        say(stderr,
-            LangText(QStringLiteral("tgwatch: the input ended; nothing was stored."),
-                     QStringLiteral("tgwatch: Die Eingabe endete; es wurde nichts gespeichert.")));
+        printLine(stderr,
+                  LangText(QStringLiteral("tgwatch: the input ended; nothing was stored."),
+                           QStringLiteral("tgwatch: Die Eingabe endete; es wurde nichts gespeichert.")));
         return 1;
     }
 
     try {
         writeRouterAccessSettings(settings);
     } catch (const PlatformError &error) {
-        say(stderr,
-            LangText(QStringLiteral("tgwatch: the settings were not stored: %1"),
-                     QStringLiteral("tgwatch: Die Einstellungen wurden nicht gespeichert: %1"))
-                .arg(error.message()));
+        printLine(stderr,
+                  LangText(QStringLiteral("tgwatch: the settings were not stored: %1"),
+                           QStringLiteral("tgwatch: Die Einstellungen wurden nicht gespeichert: %1"))
+                      .arg(error.message()));
         return 1;
     }
-    say(stdout, LangText(QStringLiteral("Stored. "), QStringLiteral("Gespeichert. ")) + summary(settings));
-    say(stdout,
-        LangText(QStringLiteral("A running monitor uses them from its next poll; \"tgwatch status\" "
-                                "checks the line now."),
-                 QStringLiteral("Ein laufender Monitor nutzt sie ab seiner nächsten Abfrage; "
-                                "\"tgwatch status\" prüft die Leitung jetzt.")));
+    printLine(stdout,
+              LangText(QStringLiteral("Stored. "), QStringLiteral("Gespeichert. ")) + summary(settings));
+    printLine(stdout,
+              LangText(QStringLiteral("A running monitor uses them from its next poll; \"tgwatch status\" "
+                                      "checks the line now."),
+                       QStringLiteral("Ein laufender Monitor nutzt sie ab seiner nächsten Abfrage; "
+                                      "\"tgwatch status\" prüft die Leitung jetzt.")));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "windows_part.h"
 
 #include "lang/lang.h"
+#include "monitor/terminal_line.h"
 
 #include <QString>
 
@@ -23,11 +24,7 @@ namespace tgwatch {
 
 namespace {
 
-void printError(const QString &text)
-{
-    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
+using korvelin::monitor::printLine;
 
 // The part as a file in memory that only this process sees (closed on exec,
 // so no hook inherits it); -1 with errno set where it cannot be made.
@@ -84,7 +81,8 @@ int runWindowsPart(int &argc, char **argv)
     // what to do instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        printError(
+        printLine(
+            stderr,
             korvelin::LangText(QStringLiteral("tgwatch: there is no display for the monitor's windows; "
                                               "\"tgwatch watch\" runs the monitor without them."),
                                QStringLiteral("tgwatch: Für die Fenster des Monitors gibt es keine Anzeige; "
@@ -94,10 +92,11 @@ int runWindowsPart(int &argc, char **argv)
     QString reason;
     const TgwatchRunWindows run = loadPart(&reason);
     if (!run) {
-        printError(korvelin::LangText(QStringLiteral("tgwatch: the monitor's windows cannot be loaded: %1"),
-                                      QStringLiteral("tgwatch: Die Fenster des Monitors lassen sich nicht "
-                                                     "laden: %1"))
-                       .arg(reason));
+        printLine(stderr,
+                  korvelin::LangText(QStringLiteral("tgwatch: the monitor's windows cannot be loaded: %1"),
+                                     QStringLiteral("tgwatch: Die Fenster des Monitors lassen sich nicht "
+                                                    "laden: %1"))
+                      .arg(reason));
         return 2;
     }
     return run(&argc, argv);
