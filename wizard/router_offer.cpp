@@ -1,10 +1,10 @@
 #include "wizard/router_offer.h"
 
 #include "lang/lang.h"
-#include "monitor/address_class.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_settings.h"
 #include "monitor/source_poll.h"
+#include "monitor/status_notes.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 
@@ -41,11 +41,10 @@ std::optional<QString> routerOfferQuestion(const monitor::RouterAnswer &answer)
                  QStringLiteral("Ihr Router nennt seine Adresse selbst: der Monitor kann sie "
                                 "verwenden. Er nennt %1.")
                      .arg(address));
-    QString meaning = monitor::addressClassText(monitor::classifyAddress(answer.address));
-    if (!meaning.isEmpty()) {
-        meaning[0] = meaning[0].toUpper();
-        question += QLatin1Char(' ') + meaning + QLatin1Char('.');
-    }
+    // What the address means, as the monitor says it beside a status.
+    const QString meaning = monitor::addressMeaning(monitor::statusFromRouter(answer));
+    if (!meaning.isEmpty())
+        question += QLatin1Char(' ') + meaning;
     question +=
         LangText(QStringLiteral("\r\rShall the monitor ask the router instead of reading a status page? "
                                 "Nothing is inserted into the router list."),
