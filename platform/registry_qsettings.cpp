@@ -4,27 +4,26 @@
 #include "platform/errors.h"
 #include "platform/ini_lines.h"
 #include "platform/ini_text.h"
+#include "platform/key_store_text.h"
 #include "platform/undo_copy.h"
+#include "platform/whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvelin {
 
 namespace {
-
-QSettings openKey()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
-                     QStringLiteral("Trellgate"));
-}
 
 PlatformError cannotSet(const QString &name)
 {
@@ -32,6 +31,12 @@ PlatformError cannotSet(const QString &name)
 }
 
 #ifdef Q_OS_WIN
+QSettings openKey()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                     QStringLiteral("Trellgate"));
+}
+
 bool keyExists(const QSettings &)
 {
     QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\Software\\Orvane"), QSettings::NativeFormat);
@@ -50,9 +55,42 @@ void writeValue(const QString &name, const QString &value, bool createKey)
         throw cannotSet(name);
 }
 #else
-bool keyExists(const QSettings &key)
+// Where QSettings keeps the user's key (without its fallbacks to other
+// files, which the key does not have). Found without a QSettings object:
+// a watching monitor looks here on every poll.
+QString storePath()
 {
-    return QFileInfo::exists(key.fileName());
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Orvane/Trellgate.conf");
+}
+
+bool keyExists(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// The store's bytes; nothing when it cannot be read.
+std::optional<QByteArray> readStore(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> bytes = readWholeFile(fd);
+    ::close(fd);
+    return bytes;
+}
+
+// A value as QSettings reads it from the user's file alone.
+std::optional<QString> readWithQSettings(const QString &path, const QString &name)
+{
+    const QSettings key(path, QSettings::IniFormat);
+    if (!key.contains(name))
+        return std::nullopt;
+    const QVariant value = key.value(name);
+    if (value.typeId() != QMetaType::QString)
+        throw PlatformError(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
+    return value.toString();
 }
 
 // The store is QSettings' INI file, which the monitor reads as well, so it
@@ -181,8 +219,8 @@ bool isPlainName(const QString &name)
 
 void writeValue(const QString &name, const QString &value, bool createKey)
 {
-    const QString path = openKey().fileName();
-    const bool exists = QFileInfo::exists(path);
+    const QString path = storePath();
+    const bool exists = keyExists(path);
     if ((!createKey && !exists) || !isPlainName(name))
         throw cannotSet(name);
     QByteArray bytes;
@@ -206,6 +244,7 @@ void writeValue(const QString &name, const QString &value, bool createKey)
 
 } // namespace
 
+#ifdef Q_OS_WIN
 bool TrellgateKey::exists()
 {
     return keyExists(openKey());
@@ -214,11 +253,6 @@ bool TrellgateKey::exists()
 std::optional<QString> TrellgateKey::readString(const QString &name)
 {
     QSettings key = openKey();
-#ifndef Q_OS_WIN
-    // QSettings reads the store itself: a rewrite of it in place that was
-    // cut short is put right first.
-    undo_copy::settle(key.fileName());
-#endif
     if (!keyExists(key) || !key.contains(name))
         return std::nullopt;
     const QVariant value = key.value(name);
@@ -226,6 +260,30 @@ std::optional<QString> TrellgateKey::readString(const QString &name)
         throw PlatformError(QStringLiteral("Ungültiger Datentyp für '%1'").arg(name));
     return value.toString();
 }
+#else
+bool TrellgateKey::exists()
+{
+    return keyExists(storePath());
+}
+
+std::optional<QString> TrellgateKey::readString(const QString &name)
+{
+    const QString path = storePath();
+    // A rewrite of the store in place that was cut short is put right first.
+    undo_copy::settle(path);
+    if (!keyExists(path))
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = readStore(path);
+    if (bytes && isPlainName(name)) {
+        const key_store::ValueRead read = key_store::readPlainValue(*bytes, name.toLatin1());
+        if (read.outcome == key_store::ValueRead::Outcome::Missing)
+            return std::nullopt;
+        if (read.outcome == key_store::ValueRead::Outcome::Plain)
+            return read.text;
+    }
+    return readWithQSettings(path, name);
+}
+#endif
 
 void TrellgateKey::writeString(const QString &name, const QString &value, bool createKey)
 {
@@ -237,7 +295,7 @@ QString TrellgateKey::storeFile()
 #ifdef Q_OS_WIN
     return QString();
 #else
-    return openKey().fileName();
+    return storePath();
 #endif
 }
 

@@ -5,11 +5,13 @@
 #include "monitor/monitor_contract.h"
 #include "platform/ansi.h"
 #include "platform/errors.h"
+#include "platform/key_store_text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -127,6 +129,92 @@ private slots:
         } catch (const PlatformError &e) {
             QCOMPARE(e.message(), QStringLiteral("Ungültiger Datentyp für 'LanIP'"));
         }
+    }
+
+    void registryStoreIsWhereQSettingsKeepsTheKey()
+    {
+        TestEnvironment env;
+        QCOMPARE(TrellgateKey::storeFile(), env.registryFile());
+    }
+
+    // The key's store as people and other programs leave it: every value
+    // reads as QSettings reads it from the same file, or is refused alike.
+    void registryValueReadsAsQSettingsReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("store");
+        const auto row = [](const char *name, const QByteArray &store) { QTest::newRow(name) << store; };
+        const QByteArray others = "Korvelin=\"3.0.0.2\"\nVersion=SelectionTakenUp\n";
+        row("as this tool writes it", "[General]\n" + others + "LanIP=\"admin:Pw-1@192.168.0.1\"\n");
+        row("without quotes", "[General]\nLanIP=192.168.178.1:8080\n" + others);
+        row("before any section", "LanIP=10.0.0.138\n\n[Other]\nLanIP=10.9.9.9\n");
+        row("blanks around", "[General]\n  LanIP \t=   10.0.0.1  \t\n");
+        row("blanks kept in quotes", "[General]\nLanIP=\" 10.0.0.1 \"\n");
+        row("comma in quotes", "[General]\nLanIP=\"a,b\"\n");
+        row("comma makes a list", "[General]\nLanIP=a, b\n");
+        row("quoted parts make a list", "[General]\nLanIP=\"a\", \"b\"\n");
+        row("hex escape", "[General]\nLanIP=\"B\\xfcro:geheim@10.0.0.1\"\n");
+        row("escaped quote", "[General]\nLanIP=\"say \\\"hi\\\"\"\n");
+        row("typed bytes", "[General]\nLanIP=@ByteArray(\\x1\\x2)\n");
+        row("doubled at sign", "[General]\nLanIP=\"@@home\"\n");
+        row("at sign inside", "[General]\nLanIP=\"admin:p@ss@10.0.0.1\"\n");
+        row("last line wins", "[General]\nLanIP=10.0.0.1\nLanIP=10.0.0.2\n");
+        row("General twice", "[General]\nLanIP=10.0.0.1\n[X]\na=1\n[General]\nLanIP=10.0.0.3\n");
+        row("only in another section", "[General]\n" + others + "[Router]\nLanIP=10.0.0.1\n");
+        row("lower-case general", "[general]\nLanIP=10.0.0.1\n");
+        row("escaped section name", "[%General]\nLanIP=10.0.0.1\n");
+        row("name in another case", "[General]\nlanip=10.0.0.1\n");
+        row("escaped name", "[General]\nLan%49P=10.0.0.5\n");
+        row("continued line", "[General]\nLanIP=10.0.\\\n0.1\n");
+        row("quote open at the line's end", "[General]\nHook=\"a\nLanIP=10.0.0.1\"\n");
+        row("windows line ends", "[General]\r\nLanIP=10.0.0.7\r\nVersion=x\r\n");
+        row("empty value", "[General]\nLanIP=\n");
+        row("empty quotes", "[General]\nLanIP=\"\"\n");
+        row("UTF-8 text", "[General]\nLanIP=B\xc3\xbcrorouter\n");
+        row("byte-order mark", "\xef\xbb\xbf[General]\nLanIP=10.0.0.1\n");
+        row("comment line", "[General]\n;LanIP=1.2.3.4\n");
+        row("semicolon in the value", "[General]\nLanIP=a;b\n");
+        row("hash in the value", "[General]\nLanIP=a#b\n");
+        row("line without equals", "[General]\nLanIP\n");
+        row("no such value", "[General]\n" + others);
+        row("empty store", QByteArray());
+    }
+
+    void registryValueReadsAsQSettingsReadsIt()
+    {
+        QFETCH(QByteArray, store);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(QFileInfo(env.registryFile()).path()));
+        TestEnvironment::writeFile(env.registryFile(), store);
+        const QString name = QStringLiteral("LanIP");
+        const QSettings reference(env.registryFile(), QSettings::IniFormat);
+        const QVariant expected = reference.value(name);
+        try {
+            const std::optional<QString> read = TrellgateKey::readString(name);
+            if (!reference.contains(name)) {
+                QCOMPARE(read, std::nullopt);
+            } else {
+                QCOMPARE(expected.typeId(), int(QMetaType::QString));
+                QCOMPARE(read, expected.toString());
+            }
+        } catch (const PlatformError &e) {
+            QVERIFY2(reference.contains(name) && expected.typeId() != QMetaType::QString,
+                     qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("Ungültiger Datentyp für 'LanIP'"));
+        }
+    }
+
+    // What the monitor reads on every poll is read without QSettings, whose
+    // reader would stay mapped in a watching monitor only for that.
+    void registryValuesOfThisToolNeedNoQSettings()
+    {
+        using Outcome = key_store::ValueRead::Outcome;
+        const QByteArray store = "[General]\nKorvelin=\"3.0.0.2\"\nLanIP=\"admin:Pw-1@192.168.0.1\"\n"
+                                 "Version=SelectionTakenUp\n";
+        QCOMPARE(key_store::readPlainValue(store, "LanIP").outcome, Outcome::Plain);
+        QCOMPARE(key_store::readPlainValue(store, "Version").outcome, Outcome::Plain);
+        QCOMPARE(key_store::readPlainValue(store, "Hook").outcome, Outcome::Missing);
+        QCOMPARE(key_store::readPlainValue("[General]\nLanIP=\"B\\xfcro\"\n", "LanIP").outcome,
+                 Outcome::NeedsFullReader);
     }
 
     void windowsDirectoryEndsWithOneSeparator_data()

@@ -92,6 +92,10 @@ TestEnvironment::TestEnvironment() : m_root(QDir::tempPath() + QStringLiteral("/
 
     m_previousWindir = qgetenv("WINDIR");
     qputenv("WINDIR", QFile::encodeName(m_windowsDir));
+    // The key's store is found where QSettings puts it: under the
+    // environment's own configuration directory.
+    m_previousConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_configDir);
 
     g_monitorRunning = false;
@@ -110,6 +114,7 @@ TestEnvironment::~TestEnvironment()
     g_monitorRunning = false;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        processScratchDir() + QStringLiteral("/config"));
+    qputenv("XDG_CONFIG_HOME", m_previousConfigHome);
     if (m_previousWindir.isEmpty())
         qunsetenv("WINDIR");
     else

@@ -78,6 +78,7 @@ private:
     QString m_windowsDir;
     QString m_configDir;
     QByteArray m_previousWindir;
+    QByteArray m_previousConfigHome;
     ScriptedDialogs m_dialogs;
     RecordingShell m_shell;
     std::unique_ptr<ScopedProgramDirectory> m_programGuard;
