@@ -1,6 +1,7 @@
 #include "platform/ini_profile.h"
 
 #include "platform/ansi.h"
+#include "platform/any_case_name.h"
 #include "platform/atomic_file.h"
 #include "platform/descriptor.h"
 #include "platform/errors.h"
@@ -43,13 +44,8 @@ QString resolvedPath(const QString &fileName)
     if (hasDirectoryPart(fileName))
         return fileName;
     const QString directory = windowsDirectory();
-    QStringList entries = QDir(directory).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    entries.sort(Qt::CaseSensitive);
-    for (const QString &entry : std::as_const(entries)) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return joinPath(directory, entry);
-    }
-    return joinPath(directory, fileName);
+    const QString entry = entryNamedInAnyCase(directory, fileName);
+    return joinPath(directory, entry.isEmpty() ? fileName : entry);
 }
 
 // A name as it can stand inside a one-line message: line breaks are shown

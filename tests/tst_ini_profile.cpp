@@ -93,6 +93,62 @@ private slots:
                  QByteArray("[Trellgate]\r\nBrand=NIC\r\n"));
     }
 
+    // A bare name finds its file whatever the case, as the Windows
+    // directory's listing would: anything but a directory, the first
+    // spelling in the order of the names' characters.
+    void bareNameFindsItsFileInAnyCase_data()
+    {
+        QTest::addColumn<QStringList>("files"); // "/" at the end: a directory; "@": a link to what follows
+        QTest::addColumn<QString>("found");     // empty: the name as given
+        QTest::newRow("none") << QStringList{QStringLiteral("Routers.ini")} << QString();
+        QTest::newRow("as given") << QStringList{QStringLiteral("Tgwatch.ini")}
+                                  << QStringLiteral("Tgwatch.ini");
+        QTest::newRow("upper case") << QStringList{QStringLiteral("TGWATCH.INI")}
+                                    << QStringLiteral("TGWATCH.INI");
+        QTest::newRow("two spellings")
+            << QStringList{QStringLiteral("tgwatch.ini"), QStringLiteral("TgWatch.INI")}
+            << QStringLiteral("TgWatch.INI");
+        QTest::newRow("a directory of the name")
+            << QStringList{QStringLiteral("TGWATCH.INI/"), QStringLiteral("tgwatch.ini")}
+            << QStringLiteral("tgwatch.ini");
+        QTest::newRow("a broken link")
+            << QStringList{QStringLiteral("TGWATCH.ini@nowhere")} << QStringLiteral("TGWATCH.ini");
+        QTest::newRow("a link to a directory")
+            << QStringList{QStringLiteral("sub/"), QStringLiteral("TGWATCH.ini@sub")} << QString();
+        QTest::newRow("longer name") << QStringList{QStringLiteral("Tgwatch.ini.bak")} << QString();
+        QTest::newRow("umlaut is no letter of A-Z")
+            << QStringList{QStringLiteral("Tgwätch.ini")} << QString();
+    }
+
+    void bareNameFindsItsFileInAnyCase()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, found);
+        for (const QString &file : std::as_const(files)) {
+            const QString path = m_env->windowsFile(file.section(QLatin1Char('@'), 0, 0));
+            if (file.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(path));
+            else if (file.contains(QLatin1Char('@')))
+                QVERIFY(QFile::link(file.section(QLatin1Char('@'), 1), path));
+            else
+                TestEnvironment::writeFile(path, "[Trellgate]\r\n");
+        }
+        // What the listing of the directory says.
+        QStringList listed =
+            QDir(m_env->windowsFile(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        listed.sort(Qt::CaseSensitive);
+        QString expected;
+        for (const QString &entry : std::as_const(listed)) {
+            if (entry.compare(QStringLiteral("Tgwatch.ini"), Qt::CaseInsensitive) == 0) {
+                expected = entry;
+                break;
+            }
+        }
+        QCOMPARE(expected, found);
+        const QString name = found.isEmpty() ? QStringLiteral("Tgwatch.ini") : found;
+        QCOMPARE(IniProfile(QStringLiteral("Tgwatch.ini")).path(), m_env->windowsFile(name));
+    }
+
     void pathWithDirectoryIsUsedAsGiven()
     {
         const QString path = m_env->programFile(QStringLiteral("Routers.ini"));
