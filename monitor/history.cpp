@@ -1,6 +1,7 @@
 #include "monitor/history.h"
 
 #include "monitor/address_class.h"
+#include "monitor/iso_time.h"
 
 #include <QFile>
 
@@ -24,7 +25,7 @@ QByteArray historyLine(const HistoryEntry &entry)
         : entry.kind == HistoryEntry::Kind::MonitorStarted                   ? kStartedWord
                                                                              : stateWord(entry.state);
     const QByteArray address = entry.isChange() && !entry.address.isEmpty() ? entry.address : QByteArray("-");
-    QByteArray line = entry.time.toUTC().toString(Qt::ISODate).toLatin1() + '\t' + word + '\t' + address;
+    QByteArray line = isoUtcText(entry.time) + '\t' + word + '\t' + address;
     if (entry.isChange() && !entry.source.isEmpty())
         line += '\t' + entry.source + '\t' + addressClassWord(classifyAddress(entry.address));
     return line + '\n';
@@ -40,7 +41,7 @@ std::optional<HistoryEntry> parseHistoryLine(QByteArrayView line)
     if (fields.size() != 3 && fields.size() != 5)
         return std::nullopt;
     HistoryEntry entry;
-    entry.time = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
+    entry.time = parseIsoTime(fields[0]);
     if (!entry.time.isValid() || fields[2].isEmpty())
         return std::nullopt;
     if (fields.size() == 5) {

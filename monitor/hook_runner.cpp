@@ -1,6 +1,7 @@
 #include "monitor/hook_runner.h"
 
 #include "lang/lang.h"
+#include "monitor/iso_time.h"
 #include "platform/file_error_reason.h"
 
 #include <QDateTime>
@@ -179,7 +180,7 @@ void HookRunner::startNext()
         emit message(QStringLiteral("hook-queue"), QString());
     adoptOrphans();
     makeRoomInLog();
-    appendToLog("--- " + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + ' '
+    appendToLog("--- " + isoUtcText(QDateTime::currentDateTimeUtc()) + ' '
                 + QFile::encodeName(next.label).left(512) + '\n');
 
     m_process = new QProcess(this);

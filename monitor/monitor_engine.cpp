@@ -13,6 +13,8 @@
 #include "monitor/status_file.h"
 #include "platform/ansi.h"
 #include "platform/errors.h"
+#include "platform/file_change_watch.h"
+#include "platform/file_stamp.h"
 #include "platform/ini_document.h"
 #include "platform/ini_profile.h"
 #include "platform/registry.h"
@@ -20,7 +22,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -115,19 +116,8 @@ void MonitorEngine::start()
 {
     const QString profilePath = IniProfile(kProfileName).path();
     if (!m_watcher) {
-        m_watcher = new QFileSystemWatcher(this);
-        // The profile is replaced by a rename on every write: the directory
-        // sees that, the file itself only until the first one.
-        m_watcher->addPath(QFileInfo(profilePath).absolutePath());
-        if (QFileInfo::exists(profilePath))
-            m_watcher->addPath(profilePath);
-        const auto changed = [this, profilePath]() {
-            if (QFileInfo::exists(profilePath) && !m_watcher->files().contains(profilePath))
-                m_watcher->addPath(profilePath);
-            m_profileSettle->start();
-        };
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+        m_watcher = new FileChangeWatch(
+            profilePath, [this]() { m_profileSettle->start(); }, this);
     }
     if (m_options.recordsChanges && !m_watching)
         carryOnFromHistory();
@@ -324,11 +314,17 @@ void MonitorEngine::finishPoll(const MonitorStatus &result)
         runHeldHook(status);
         writeStatusFile();
     } else if (firstPoll || previous.checked.msecsTo(status.checked) >= kStatusRefreshMs
-               || QFileInfo(m_options.statusPath).lastModified().msecsTo(QDateTime::currentDateTime())
-                   >= kStatusRefreshMs) {
+               || statusFileIsStale()) {
         writeStatusFile();
     }
     emit polled(status);
+}
+
+// The status file was last written a refresh ago, or is gone.
+bool MonitorEngine::statusFileIsStale() const
+{
+    const std::optional<FileStamp> stamp = fileStampOf(m_options.statusPath);
+    return !stamp || wallClockNs() - stamp->modifiedNs >= std::int64_t(kStatusRefreshMs) * 1'000'000;
 }
 
 void MonitorEngine::record(const MonitorStatus &status, const MonitorStatus &previous)

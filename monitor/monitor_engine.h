@@ -15,9 +15,12 @@
 #include <functional>
 #include <memory>
 
-class QFileSystemWatcher;
 class QThread;
 class QTimer;
+
+namespace korvelin {
+class FileChangeWatch;
+}
 
 // The monitor itself, without any window: polls the router's status page
 // with the active definition, and on every change of state or address
@@ -120,6 +123,7 @@ private:
     // text says the kind's trouble is over.
     void say(const QString &kind, const QString &text);
     void writeStatusFile();
+    bool statusFileIsStale() const;
     StatusPromise statusPromise() const;
     void notify(const QString &title, const QString &body);
 
@@ -139,7 +143,7 @@ private:
     bool m_takeUpPending = false;
     QTimer *m_timer = nullptr;
     QTimer *m_profileSettle = nullptr;
-    QFileSystemWatcher *m_watcher = nullptr;
+    FileChangeWatch *m_watcher = nullptr;
     HookRunner *m_hooks = nullptr;
     QHash<QString, QString> m_said;
     QStringList m_lastProblems;

@@ -66,7 +66,11 @@ MonitorSettings readMonitorSettings(const IniDocument &profile)
                                                       "verwendet"))
                                   .arg(fromAnsi(source)));
     }
-    s.hook = QProcess::splitCommand(fromAnsi(profile.readString(kMonitorSection, "Hook", "")));
+    // Split only where there is a hook: QProcess stays out of a monitor
+    // that runs none.
+    const QString hook = fromAnsi(profile.readString(kMonitorSection, "Hook", ""));
+    if (!hook.isEmpty())
+        s.hook = QProcess::splitCommand(hook);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "monitor/status_file.h"
 
 #include "lang/lang.h"
+#include "monitor/iso_time.h"
 #include "platform/atomic_file.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,8 @@ bool writeStatus(const QString &path, const MonitorStatus &status, const StatusP
     bytes += "state=" + stateWord(status.state) + '\n';
     bytes += "address=" + status.address + '\n';
     bytes += "type=" + connectionTypeWord(status.type) + '\n';
-    bytes += "since=" + status.since.toUTC().toString(Qt::ISODate).toLatin1() + '\n';
-    bytes += "checked=" + status.checked.toUTC().toString(Qt::ISODate).toLatin1() + '\n';
+    bytes += "since=" + isoUtcText(status.since) + '\n';
+    bytes += "checked=" + isoUtcText(status.checked) + '\n';
     bytes += "reason=" + oneLine(status.reason.toUtf8()) + '\n';
     bytes += "brand=" + oneLine(status.brand) + '\n';
     bytes += "source=" + statusSourceWord(status.source) + '\n';
@@ -42,7 +43,7 @@ bool writeStatus(const QString &path, const MonitorStatus &status, const StatusP
         bytes += "otherSource=" + statusSourceWord(status.otherSource) + '\n';
     }
     bytes += "pid=" + QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    bytes += "written=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+    bytes += "written=" + isoUtcText(QDateTime::currentDateTimeUtc()) + '\n';
     bytes += "interval=" + QByteArray::number(promise.intervalSeconds) + '\n';
     bytes += "refresh=" + QByteArray::number(promise.refreshSeconds) + '\n';
     // Readable by the user only, like everything the monitor keeps (a
@@ -86,9 +87,9 @@ std::optional<StatusFile> readStatusFile(const QString &path)
         } else if (key == "type") {
             status.type = connectionTypeFromWord(value).value_or(ConnectionType::Unknown);
         } else if (key == "since") {
-            status.since = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+            status.since = parseIsoTime(value);
         } else if (key == "checked") {
-            status.checked = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+            status.checked = parseIsoTime(value);
         } else if (key == "reason") {
             status.reason = QString::fromUtf8(value);
         } else if (key == "brand") {
@@ -102,7 +103,7 @@ std::optional<StatusFile> readStatusFile(const QString &path)
         } else if (key == "pid") {
             read.pid = value.toLongLong();
         } else if (key == "written") {
-            read.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODate);
+            read.written = parseIsoTime(value);
         } else if (key == "interval") {
             read.promise.intervalSeconds = value.toInt();
         } else if (key == "refresh") {

@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -572,6 +573,58 @@ private slots:
         QCOMPARE(f.pollOnce().address, QByteArray("198.51.100.7"));
         QCOMPARE(takenUp.size(), 1);
         QCOMPARE(TrellgateKey::readString(kVersionValue), MonitorEngine::takenUpMark());
+    }
+
+    // Korvelin replaces the profile by a rename; an editor may write it in
+    // place. Either way the monitor reads it at once, not at its next poll
+    // ten minutes away; another file of the directory does not make it poll.
+    void aChangedProfileIsReadAtOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("polls");
+        QTest::newRow("replaced by a rename") << QStringLiteral("rename") << true;
+        QTest::newRow("written in place") << QStringLiteral("in place") << true;
+        QTest::newRow("removed") << QStringLiteral("remove") << true;
+        QTest::newRow("made anew in another case") << QStringLiteral("other case") << true;
+        QTest::newRow("another file") << QStringLiteral("another file") << false;
+    }
+
+    void aChangedProfileIsReadAtOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, polls);
+        const QByteArray profile = QByteArray(kProfile).replace("Interval=1", "Interval=600");
+        Fixture f(profile);
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4< other:198.51.100.7<"));
+        QCOMPARE(f.startAndPoll().address, QByteArray("203.0.113.4"));
+        QSignalSpy polled(f.engine.get(), &MonitorEngine::polled);
+        const QString path = f.env.windowsFile(QStringLiteral("Tgwatch.ini"));
+        const QByteArray changed = QByteArray(profile).replace("BeforeIP=wanip:", "BeforeIP=other:");
+        if (change == QLatin1String("rename")) {
+            TestEnvironment::writeFile(path + QStringLiteral(".new"), changed);
+            QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(path).constData())
+                    == 0);
+        } else if (change == QLatin1String("in place")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(changed), qint64(changed.size()));
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else if (change == QLatin1String("other case")) {
+            QVERIFY(QFile::remove(path));
+            TestEnvironment::writeFile(f.env.windowsFile(QStringLiteral("TGWATCH.INI")), changed);
+        } else {
+            TestEnvironment::writeFile(f.env.windowsFile(QStringLiteral("Routers.ini")), "[X]\r\n");
+        }
+        if (!polls) {
+            QVERIFY(!polled.wait(1500));
+        } else {
+            QVERIFY(polled.wait(3000));
+            if (change != QLatin1String("remove"))
+                QCOMPARE(f.engine->status().address, QByteArray("198.51.100.7"));
+        }
+        f.engine->stop();
     }
 
     void timerPollsAtTheInterval()

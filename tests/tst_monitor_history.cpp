@@ -5,14 +5,17 @@
 
 #include "lang/lang.h"
 #include "monitor/history.h"
+#include "monitor/iso_time.h"
 #include "monitor/status_file.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <ctime>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -94,6 +97,89 @@ class MonitorHistoryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The files' times are written and read without Qt's date formatting,
+    // exactly as Qt::ISODate writes and reads them.
+    void timesAreWrittenAsQtWritesThem_data()
+    {
+        QTest::addColumn<QDateTime>("time");
+        QTest::newRow("a change in the history") << QDateTime(QDate(2002, 6, 18), QTime(7, 13, 5), Qt::UTC);
+        QTest::newRow("with milliseconds") << QDateTime(QDate(2026, 12, 17), QTime(23, 59, 59, 999), Qt::UTC);
+        QTest::newRow("the epoch") << QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        QTest::newRow("before the epoch") << QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC);
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC);
+        QTest::newRow("local time") << QDateTime(QDate(2026, 7, 1), QTime(2, 30), Qt::LocalTime);
+        QTest::newRow("an offset") << QDateTime(QDate(2026, 1, 1), QTime(0, 30), Qt::OffsetFromUTC, 3600);
+        QTest::newRow("invalid") << QDateTime();
+    }
+
+    void timesAreWrittenAsQtWritesThem()
+    {
+        QFETCH(QDateTime, time);
+        const QByteArray text = monitor::isoUtcText(time);
+        QCOMPARE(text, time.toUTC().toString(Qt::ISODate).toLatin1());
+        if (time.isValid())
+            QCOMPARE(monitor::parseIsoTime(text), time.toUTC().addMSecs(-time.time().msec()));
+    }
+
+    // What `watch` and `status` print for people: the local time with its
+    // offset, in zones east and west, with half and three-quarter hours,
+    // in summer and in winter (POSIX rules: no zone files needed).
+    void localTimesAreWrittenAsQtWritesThem_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("time");
+        const QDateTime winter(QDate(2026, 1, 15), QTime(23, 30, 5), Qt::UTC);
+        const QDateTime summer(QDate(2026, 7, 1), QTime(0, 15), Qt::UTC);
+        for (const char *zone :
+             {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "NST3:30NDT,M3.2.0,M11.1.0", "<+0545>-5:45", "<-10>10"}) {
+            QTest::addRow("%s, winter", zone) << QByteArray(zone) << winter;
+            QTest::addRow("%s, summer", zone) << QByteArray(zone) << summer;
+        }
+        QTest::newRow("invalid") << QByteArray("UTC0") << QDateTime();
+    }
+
+    void localTimesAreWrittenAsQtWritesThem()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, time);
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        const QByteArray saved = qgetenv("TZ");
+        const auto restore = qScopeGuard([wasSet, &saved] {
+            if (wasSet)
+                qputenv("TZ", saved);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime local = time.toLocalTime();
+        QCOMPARE(monitor::isoLocalText(time),
+                 local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).toLatin1());
+    }
+
+    void timesAreReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        for (const char *text : {"2026-12-17T18:42:24Z", "2002-06-18T07:13:05Z", "2026-12-17T19:42:24+01:00",
+                                 "2026-12-17T18:42:24.123Z", "2026-12-17T18:42:24", "2026-02-30T00:00:00Z",
+                                 "2026-12-17T24:00:00Z", "2026-12-17T18:42:60Z", "2026-1x-17T18:42:24Z",
+                                 "2026-12-17 18:42:24Z", "", "gestern"})
+            QTest::newRow(text) << QByteArray(text);
+    }
+
+    void timesAreReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, text);
+        const QDateTime read = monitor::parseIsoTime(text);
+        const QDateTime qt = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+        QCOMPARE(read.isValid(), qt.isValid());
+        if (qt.isValid()) {
+            QCOMPARE(read, qt);
+            QCOMPARE(read.toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
+        }
+    }
+
     void lines_data()
     {
         QTest::addColumn<QByteArray>("line");

@@ -5,6 +5,7 @@
 #include "setup_command.h"
 
 #include "lang/lang.h"
+#include "monitor/iso_time.h"
 #include "monitor/killed_writes.h"
 #include "monitor/monitor_contract.h"
 #include "monitor/monitor_engine.h"
@@ -58,8 +59,7 @@ int exitCodeFor(LineState state)
 // the JSON UTC ("...Z"): one time format everywhere.
 QString localTime(const QDateTime &time)
 {
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    return QString::fromLatin1(isoLocalText(time));
 }
 
 QString changeLine(const MonitorStatus &status)
@@ -164,8 +164,8 @@ int status(bool json)
         object.insert(QStringLiteral("state"), QString::fromLatin1(stateWord(s.state)));
         object.insert(QStringLiteral("address"), QString::fromLatin1(s.address));
         object.insert(QStringLiteral("type"), QString::fromLatin1(connectionTypeWord(s.type)));
-        object.insert(QStringLiteral("since"), s.since.toUTC().toString(Qt::ISODate));
-        object.insert(QStringLiteral("checked"), s.checked.toUTC().toString(Qt::ISODate));
+        object.insert(QStringLiteral("since"), QString::fromLatin1(isoUtcText(s.since)));
+        object.insert(QStringLiteral("checked"), QString::fromLatin1(isoUtcText(s.checked)));
         object.insert(QStringLiteral("reason"), s.reason);
         object.insert(QStringLiteral("brand"), QString::fromLatin1(s.brand));
         addSourceFields(object, s);
