@@ -627,6 +627,22 @@ private slots:
         f.engine->stop();
     }
 
+    // Someone tidied the state directory: the next poll, with nothing
+    // changed on the line, puts the status file back for `status`.
+    void aRemovedStatusFileIsWrittenAgain()
+    {
+        Fixture f;
+        f.router->set(FakeRouter::page("online wanip:203.0.113.4<"));
+        f.pollOnce();
+        const QString path = f.dir.filePath(QStringLiteral("status"));
+        QVERIFY(readStatus(path));
+        QVERIFY(QFile::remove(path));
+        f.pollOnce();
+        const std::optional<MonitorStatus> written = readStatus(path);
+        QVERIFY(written);
+        QCOMPARE(written->address, QByteArray("203.0.113.4"));
+    }
+
     void timerPollsAtTheInterval()
     {
         Fixture f;
