@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -191,11 +192,35 @@ void settle(const QString &path)
     restore(copyPath, fd.get(), path, info.st_dev, info.st_ino);
 }
 
+namespace {
+
+// The names in a directory, every kind but directories. Read with readdir:
+// the monitor settles the copies at every start, and Qt's directory listing
+// would stay mapped in it for that alone.
+QStringList entriesOf(const QString &path)
+{
+    QStringList names;
+    DIR *listing = ::opendir(encoded(path).constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (entry->d_type == DT_DIR)
+            continue;
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        names.append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(listing);
+    return names;
+}
+
+} // namespace
+
 void settleAll()
 {
     const QDir dir(directory());
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
+    for (const QString &entry : entriesOf(dir.path())) {
         const QString entryPath = dir.filePath(entry);
         const Descriptor fd(
             ::open(encoded(entryPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
