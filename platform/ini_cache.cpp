@@ -3,6 +3,8 @@
 #include "platform/descriptor.h"
 #include "platform/file_stamp.h"
 #include "platform/ini_document.h"
+#include "platform/ini_lines.h"
+#include "platform/ini_text.h"
 #include "platform/undo_copy.h"
 #include "platform/whole_file.h"
 
@@ -12,8 +14,10 @@
 #include <QMutex>
 
 #include <atomic>
+#include <cerrno>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace korvelin::ini_cache {
 
@@ -96,6 +100,86 @@ std::shared_ptr<const IniDocument> current(const QString &path)
     else
         files.remove(path);
     return document;
+}
+
+namespace {
+
+// A file up to this size is read whole and kept for the next reader; of a
+// larger one only the names are read, in parts that double from the first.
+constexpr qsizetype kWholeReadSize = 1024 * 1024;
+constexpr qsizetype kFirstPart = 256 * 1024;
+
+// The section names of the file's first part, cut as the buffer cuts them,
+// once they are certain: the names of the complete lines read so far fill
+// the buffer, so no later name can reach it. Nothing when the file ends
+// first or cannot be read.
+std::optional<QList<QByteArray>> leadingSectionNames(int fd, int bufferSize)
+{
+    QByteArray bytes;
+    // The names found so far, as places in bytes (which moves as it grows).
+    QList<std::pair<qsizetype, qsizetype>> places;
+    qsizetype listSize = 0;
+    qsizetype scanned = 0; // the start of the first line not yet walked
+    for (qsizetype part = kFirstPart;; part *= 2) {
+        const qsizetype filled = bytes.size();
+        bytes.resize(filled + part);
+        for (qsizetype got = 0; got < part;) {
+            const ssize_t count = ::read(fd, bytes.data() + filled + got, size_t(part - got));
+            if (count < 0 && errno == EINTR)
+                continue;
+            // At the end of the file the whole file decides.
+            if (count <= 0)
+                return std::nullopt;
+            got += count;
+        }
+        // Only complete lines: a header's name is whole once its line's
+        // break has been read.
+        const char *text = bytes.constData();
+        qsizetype complete = bytes.size();
+        while (complete > scanned && !ini::isLineBreak(text[complete - 1]))
+            --complete;
+        ini::forEachHeader(text, scanned, complete, [&](const ini::Line &, QByteArrayView name) {
+            places.append({name.data() - text, name.size()});
+            listSize += name.size() + 1;
+        });
+        scanned = complete;
+        if (listSize + 1 >= bufferSize) {
+            QList<QByteArrayView> names;
+            names.reserve(places.size());
+            for (const auto &[at, size] : places)
+                names.append(QByteArrayView(text + at, size));
+            return ini::cutToListBuffer(names, bufferSize);
+        }
+    }
+}
+
+} // namespace
+
+QList<QByteArray> sectionNames(const QString &path, int bufferSize)
+{
+    const std::optional<FileStamp> stamp = fileStampOf(path);
+    {
+        QMutexLocker lock(&mutex);
+        const auto cached = files.constFind(path);
+        if (stamp && cached != files.cend() && cached->settled && cached->stamp == *stamp)
+            return cached->document->sectionNames(bufferSize);
+    }
+    if (stamp && stamp->size > kWholeReadSize) {
+        undo_copy::settle(path);
+        const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        if (file.valid()) {
+            const std::optional<FileStamp> before = fileStampOf(file.get());
+            std::optional<QList<QByteArray>> names = leadingSectionNames(file.get(), bufferSize);
+            const std::optional<FileStamp> after = fileStampOf(file.get());
+            ++readCount;
+            // Read while the file changed, or too short to decide: the
+            // whole file is read as every other reader reads it.
+            if (names && before && after && *before == *after)
+                return *std::move(names);
+        }
+    }
+    const std::shared_ptr<const IniDocument> document = current(path);
+    return document ? document->sectionNames(bufferSize) : QList<QByteArray>();
 }
 
 void written(const QString &path, const QByteArray &bytes)

@@ -149,6 +149,68 @@ private slots:
         QCOMPARE(korvelin::ini_cache::diskReads(), reads);
     }
 
+    // Of a large catalogue only the part whose names fill the list buffer is
+    // read for the list; the names are those of the whole file, cut alike,
+    // wherever the parts of the read end (inside a name, between CR and LF)
+    // and where the file's names never fill the buffer.
+    void largeFileListsTheNamesOfTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // A definition of about 1 KB, as the catalogue's are: a dozen keys,
+        // comments, a value with "[" inside and a line that starts with one
+        // after a key.
+        const auto definition = [](int i, const char *lineBreak) {
+            const QByteArray br(lineBreak);
+            QByteArray text = "[Arvo DSL " + QByteArray::number(i) + " FW 8." + QByteArray::number(i % 97)
+                + "]" + br + "; Status page of the router" + br + "Brand=Arvo" + br
+                + "URL=http://192.168.1.1/status.htm" + br + "Before=<td>WAN [IP]</td>" + br + "After=</td>"
+                + br + "User=admin" + br + "Password=" + br + "Hint=Ändern unter System" + br
+                + "  [not a header] = value" + br;
+            while (text.size() < 1000)
+                text += "Filler=" + QByteArray(60, 'x') + br;
+            return text;
+        };
+        QByteArray crlf, lf, cr, few, brokenAtParts;
+        for (int i = 0; i < 3000; ++i) {
+            crlf += definition(i, "\r\n");
+            lf += definition(i, "\n");
+            cr += definition(i, "\r");
+        }
+        // Large, but its names stay below the buffer: the whole file decides.
+        for (int i = 0; i < 40; ++i)
+            few += definition(i, "\r\n") + QByteArray(60 * 1024, ';') + "\r\n";
+        // A part of the read ends inside a header and between CR and LF.
+        for (qsizetype part = 256 * 1024; brokenAtParts.size() < 3 * 1024 * 1024; part *= 2) {
+            while (brokenAtParts.size() < part - 5)
+                brokenAtParts += "K=v\r\n";
+            brokenAtParts += "[Cu";
+            brokenAtParts += "t at a part]\r";
+            brokenAtParts += "\n[Next " + QByteArray::number(part) + "]\r\n";
+        }
+        for (int i = 0; i < 3000; ++i)
+            brokenAtParts += definition(i, "\r\n");
+        QTest::newRow("CR LF") << crlf;
+        QTest::newRow("LF") << lf;
+        QTest::newRow("CR") << cr;
+        QTest::newRow("few names in a large file") << few;
+        QTest::newRow("parts end inside a header and a break") << brokenAtParts;
+    }
+
+    void largeFileListsTheNamesOfTheWholeFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() > 2 * 1024 * 1024);
+        const QString path = korvelin::catalogue::path();
+        TestEnvironment::writeFile(path, bytes);
+        const Names whole = IniDocument(bytes).sectionNames(IniProfile::kListBufferSize);
+        QVERIFY(!whole.isEmpty());
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        // The same once the file has settled and a whole read was kept.
+        waitUntilSettled(path);
+        QCOMPARE(IniProfile(path).load().bytes(), bytes);
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+    }
+
     // The program reads the catalogue ahead while it builds its windows: the
     // first reader finds that read, unless the file changed since.
     void catalogueReadAhead_data()
