@@ -69,6 +69,10 @@ private slots:
         QTest::newRow("capitals") << QByteArray("ZYXEL PRESTIGE 642") << 8;
         QTest::newRow("amit inside a word") << QByteArray("Dynamit Box") << 20;
         QTest::newRow("no keyword") << QByteArray("Selbstbau-Router") << 2;
+        QTest::newRow("keyword at the end") << QByteArray("Router von Cisco") << 10;
+        QTest::newRow("keyword cut off by the end") << QByteArray("Router von Cisc") << 2;
+        QTest::newRow("false start before the keyword") << QByteArray("Nexnexland ISB") << 6;
+        QTest::newRow("second keyword of a row") << QByteArray("Router der Telekom") << 7;
         // Only A-Z are lower-cased: a capital umlaut is not an "a".
         QTest::newRow("non-ASCII capitals stay") << QByteArray("\xC4MIT 1") << 2;
     }
