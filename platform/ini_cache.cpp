@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -105,9 +106,9 @@ std::shared_ptr<const IniDocument> current(const QString &path)
 namespace {
 
 // A file up to this size is read whole and kept for the next reader; of a
-// larger one only the names are read, in parts that double from the first.
+// larger one only the names are read, a window of the file at a time.
 constexpr qsizetype kWholeReadSize = 1024 * 1024;
-constexpr qsizetype kFirstPart = 256 * 1024;
+constexpr qsizetype kWindow = 64 * 1024;
 
 // The section names of the file's first part, cut as the buffer cuts them,
 // once they are certain: the names of the complete lines read so far fill
@@ -115,41 +116,37 @@ constexpr qsizetype kFirstPart = 256 * 1024;
 // first or cannot be read.
 std::optional<QList<QByteArray>> leadingSectionNames(int fd, int bufferSize)
 {
-    QByteArray bytes;
-    // The names found so far, as places in bytes (which moves as it grows).
-    QList<std::pair<qsizetype, qsizetype>> places;
+    // The window holds the line the last read cut short, then the next
+    // part of the file; the parts end at multiples of the window's size.
+    QByteArray window;
+    qsizetype kept = 0;
+    QList<QByteArray> found;
     qsizetype listSize = 0;
-    qsizetype scanned = 0; // the start of the first line not yet walked
-    for (qsizetype part = kFirstPart;; part *= 2) {
-        const qsizetype filled = bytes.size();
-        bytes.resize(filled + part);
-        for (qsizetype got = 0; got < part;) {
-            const ssize_t count = ::read(fd, bytes.data() + filled + got, size_t(part - got));
-            if (count < 0 && errno == EINTR)
-                continue;
-            // At the end of the file the whole file decides.
-            if (count <= 0)
-                return std::nullopt;
-            got += count;
-        }
+    for (;;) {
+        window.resize(kept + kWindow);
+        const ssize_t count = ::read(fd, window.data() + kept, size_t(kWindow));
+        if (count < 0 && errno == EINTR)
+            continue;
+        // At the end of the file the whole file decides.
+        if (count <= 0)
+            return std::nullopt;
+        const qsizetype filled = kept + count;
         // Only complete lines: a header's name is whole once its line's
-        // break has been read.
-        const char *text = bytes.constData();
-        qsizetype complete = bytes.size();
-        while (complete > scanned && !ini::isLineBreak(text[complete - 1]))
+        // break has been read. The window starts at the start of a line.
+        const char *text = window.constData();
+        qsizetype complete = filled;
+        while (complete > 0 && !ini::isLineBreak(text[complete - 1]))
             --complete;
-        ini::forEachHeader(text, scanned, complete, [&](const ini::Line &, QByteArrayView name) {
-            places.append({name.data() - text, name.size()});
+        ini::forEachHeader(text, 0, complete, [&](const ini::Line &, QByteArrayView name) {
+            found.append(name.toByteArray());
             listSize += name.size() + 1;
         });
-        scanned = complete;
         if (listSize + 1 >= bufferSize) {
-            QList<QByteArrayView> names;
-            names.reserve(places.size());
-            for (const auto &[at, size] : places)
-                names.append(QByteArrayView(text + at, size));
+            const QList<QByteArrayView> names(found.cbegin(), found.cend());
             return ini::cutToListBuffer(names, bufferSize);
         }
+        kept = filled - complete;
+        std::memmove(window.data(), text + complete, size_t(kept));
     }
 }
 

@@ -157,15 +157,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         // A definition of about 1 KB, as the catalogue's are: a dozen keys,
-        // comments, a value with "[" inside and a line that starts with one
-        // after a key.
+        // comments, a value with "[" inside and a second header after blanks.
         const auto definition = [](int i, const char *lineBreak) {
             const QByteArray br(lineBreak);
             QByteArray text = "[Arvo DSL " + QByteArray::number(i) + " FW 8." + QByteArray::number(i % 97)
                 + "]" + br + "; Status page of the router" + br + "Brand=Arvo" + br
                 + "URL=http://192.168.1.1/status.htm" + br + "Before=<td>WAN [IP]</td>" + br + "After=</td>"
                 + br + "User=admin" + br + "Password=" + br + "Hint=Ändern unter System" + br
-                + "  [not a header] = value" + br;
+                + "  [Notes] = what follows the bracket is ignored" + br;
             while (text.size() < 1000)
                 text += "Filler=" + QByteArray(60, 'x') + br;
             return text;
@@ -179,16 +178,20 @@ private slots:
         // Large, but its names stay below the buffer: the whole file decides.
         for (int i = 0; i < 40; ++i)
             few += definition(i, "\r\n") + QByteArray(60 * 1024, ';') + "\r\n";
-        // A part of the read ends inside a header and between CR and LF.
-        for (qsizetype part = 256 * 1024; brokenAtParts.size() < 3 * 1024 * 1024; part *= 2) {
-            while (brokenAtParts.size() < part - 5)
-                brokenAtParts += "K=v\r\n";
-            brokenAtParts += "[Cu";
-            brokenAtParts += "t at a part]\r";
-            brokenAtParts += "\n[Next " + QByteArray::number(part) + "]\r\n";
+        // The file is read in parts of 64 KB: at every other border a header
+        // is cut, at the others a CR LF.
+        constexpr qsizetype kPart = 64 * 1024;
+        for (qsizetype border = kPart; border <= 40 * kPart; border += kPart) {
+            const bool cutHeader = border / kPart % 2 == 1;
+            const QByteArray header = "[Cut at " + QByteArray::number(border) + "]";
+            const qsizetype headerAt = cutHeader ? border - 3 : border - 1 - header.size();
+            while (brokenAtParts.size() + 1100 < headerAt)
+                brokenAtParts += definition(int(brokenAtParts.size() % 997), "\r\n");
+            brokenAtParts += ";" + QByteArray(headerAt - brokenAtParts.size() - 3, '-') + "\r\n";
+            brokenAtParts += header + "\r\nKey=v\r\n";
         }
-        for (int i = 0; i < 3000; ++i)
-            brokenAtParts += definition(i, "\r\n");
+        const Names listed = IniDocument(brokenAtParts).sectionNames(IniProfile::kListBufferSize);
+        QVERIFY(listed.contains("Cut at 65536") && listed.contains("Cut at 393216"));
         QTest::newRow("CR LF") << crlf;
         QTest::newRow("LF") << lf;
         QTest::newRow("CR") << cr;
