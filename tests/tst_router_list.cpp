@@ -239,6 +239,22 @@ private slots:
         list->doItemsLayout();
         for (int i = 0; i < list->count(); ++i)
             QCOMPARE(fast.at(i), list->visualItemRect(list->item(i)));
+
+        // Measured again in a larger font, and with a caption changed, the
+        // entries still stand where the standard measure puts them.
+        list->setItemDelegate(ours);
+        QFont larger = list->font();
+        larger.setPointSize(larger.pointSize() + 3);
+        list->setFont(larger);
+        list->item(3)->setText(u"Renamed: Wavelength 9000"_s);
+        list->doItemsLayout();
+        fast.clear();
+        for (int i = 0; i < list->count(); ++i)
+            fast.append(list->visualItemRect(list->item(i)));
+        list->setItemDelegate(&standard);
+        list->doItemsLayout();
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(fast.at(i), list->visualItemRect(list->item(i)));
         list->setItemDelegate(ours);
     }
 };
