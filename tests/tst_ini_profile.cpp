@@ -175,9 +175,11 @@ private slots:
             lf += definition(i, "\n");
             cr += definition(i, "\r");
         }
-        // Large, but its names stay below the buffer: the whole file decides.
+        // Large, but its names stay below the buffer: the whole file decides,
+        // to its last line.
         for (int i = 0; i < 40; ++i)
             few += definition(i, "\r\n") + QByteArray(60 * 1024, ';') + "\r\n";
+        few += "[Last, without a break]";
         // The file is read in parts of 64 KB: at every other border a header
         // is cut, at the others a CR LF.
         constexpr qsizetype kPart = 64 * 1024;
@@ -208,8 +210,14 @@ private slots:
         const Names whole = IniDocument(bytes).sectionNames(IniProfile::kListBufferSize);
         QVERIFY(!whole.isEmpty());
         QCOMPARE(IniProfile(path).sectionNames(), whole);
-        // The same once the file has settled and a whole read was kept.
+        // Once the file has settled its names are read once, however often
+        // they are asked for (the wizard asks at every keystroke).
         waitUntilSettled(path);
+        const quint64 reads = korvelin::ini_cache::diskReads();
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads + 1);
+        // The same once a whole read was kept.
         QCOMPARE(IniProfile(path).load().bytes(), bytes);
         QCOMPARE(IniProfile(path).sectionNames(), whole);
     }
