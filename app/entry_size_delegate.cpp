@@ -8,6 +8,8 @@ namespace korvelin {
 
 namespace {
 
+constexpr qsizetype kMaxKnownCaptions = 8192;
+
 // A caption of one line whose laid-out width is the sum of its advances.
 bool measuredByAdvance(const QString &text)
 {
@@ -41,10 +43,18 @@ QSize EntrySizeDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
         m_decorationSize = option.decorationSize;
         m_features = int(option.features);
         m_hasPicture = hasPicture;
+        m_captionWidths.clear();
         m_extra = QSize(measured.width() - captionWidth(option.font, text), measured.height());
         return measured;
     }
-    return QSize(m_extra.width() + captionWidth(option.font, text), m_extra.height());
+    auto known = m_captionWidths.constFind(text);
+    if (known == m_captionWidths.cend()) {
+        // As many as a list shows, several times over; no more.
+        if (m_captionWidths.size() >= kMaxKnownCaptions)
+            m_captionWidths.clear();
+        known = m_captionWidths.insert(text, captionWidth(option.font, text));
+    }
+    return QSize(m_extra.width() + *known, m_extra.height());
 }
 
 } // namespace korvelin

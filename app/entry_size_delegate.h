@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QSize>
 #include <QStyledItemDelegate>
 
@@ -27,6 +28,9 @@ private:
     mutable int m_features = -1;
     mutable bool m_hasPicture = false;
     mutable QSize m_extra;
+    // The captions' widths in that font: the list asks again for each entry
+    // it paints or looks up, and shaping a caption is the dear part.
+    mutable QHash<QString, int> m_captionWidths;
 };
 
 } // namespace korvelin

@@ -143,7 +143,8 @@ QString TForm1::MyVersion()
 void TForm1::MyLoadRouters()
 {
     // A missing catalogue reads as one without sections.
-    const QStringList captions = routerlist::wantedCaptions(catalogue::open().sectionNames());
+    const QList<QByteArray> names = catalogue::open().sectionNames();
+    const QStringList captions = routerlist::wantedCaptions(names);
     QListWidget *list = ui->ListView1;
     // Append only: entries already listed keep their caption, picture and
     // position, whatever another program did to the file meanwhile.
@@ -154,9 +155,11 @@ void TForm1::MyLoadRouters()
         else if (i == routerlist::kDirectEntry)
             image = routerlist::kNetworkCardImage;
         else
-            image = routerlist::brandImageIndex(toAnsi(captions.at(i)));
-        auto *item = new QListWidgetItem(m_imageList.value(image), captions.at(i), list);
+            image = routerlist::brandImageIndex(names.at(i - routerlist::kFirstCatalogueEntry));
+        // Filled before it joins the list, which then hears of it once.
+        auto *item = new QListWidgetItem(m_imageList.value(image), captions.at(i));
         item->setData(kImageIndexRole, image);
+        list->addItem(item);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/form1.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/read_ahead.h"
 #include "monitor/killed_writes.h"
 #include "platform/design_font.h"
 #include "platform/desktop_shell.h"
@@ -53,7 +52,7 @@ private:
 
 // Qt takes the first thread that makes a Qt object for its main thread, and
 // says so while the application object is made when that was not main().
-// The threads started before it (fonts, catalogue) make none, only plain
+// The thread started before it (the font warm-up) makes none, only plain
 // system calls: were that ever to change, the windows would be judged as
 // made on a worker thread, so the start stops there rather than run so.
 class MainThreadCheck {
@@ -114,7 +113,6 @@ int runProgram(QApplication &application, const std::function<void(QWidget &)> &
 int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown)
 {
     FontSystemWarmUp fonts;
-    catalogue::ReadAhead catalogueRead;
     std::optional<QApplication> application;
     {
         const MainThreadCheck check;

@@ -4,6 +4,8 @@
 #include "platform/ansi.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace korvelin::routerlist {
 
@@ -31,14 +33,36 @@ constexpr std::array<BrandRow, 21> kBrandRows{{
 }};
 
 // Only A-Z: an "Ä" or any other byte stays as it is.
-QByteArray lowerAsciiLetters(QByteArrayView text)
+constexpr char lowerAsciiLetter(char c)
 {
-    QByteArray lower(text.data(), text.size());
-    for (char &c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// For each byte, the rows with a keyword that begins with it (bit n: row n).
+constexpr std::array<std::uint32_t, 256> rowsByFirstByte()
+{
+    std::array<std::uint32_t, 256> rows{};
+    for (std::size_t row = 0; row < kBrandRows.size(); ++row) {
+        for (const char *keyword : kBrandRows[row].keywords) {
+            if (keyword)
+                rows[static_cast<unsigned char>(keyword[0])] |= std::uint32_t(1) << row;
+        }
     }
-    return lower;
+    return rows;
+}
+
+constexpr std::array<std::uint32_t, 256> kRowsByFirstByte = rowsByFirstByte();
+static_assert(kBrandRows.size() <= 32);
+
+// Whether keyword (lower case) begins at caption[at], letters compared
+// after lowerAsciiLetter.
+bool keywordAt(QByteArrayView caption, qsizetype at, const char *keyword)
+{
+    for (; *keyword; ++keyword, ++at) {
+        if (at == caption.size() || lowerAsciiLetter(caption[at]) != *keyword)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -57,14 +81,27 @@ QString directEntryCaption()
 
 int brandImageIndex(QByteArrayView caption)
 {
-    const QByteArray lower = lowerAsciiLetters(caption);
-    for (const BrandRow &row : kBrandRows) {
-        for (const char *keyword : row.keywords) {
-            if (keyword && lower.contains(keyword))
-                return row.image;
+    // One walk over the caption notes the earliest row with a keyword that
+    // starts here: the same row as searching row by row for each keyword,
+    // for a list of thousands of captions at a fraction of the steps.
+    std::size_t best = kBrandRows.size();
+    for (qsizetype at = 0; at < caption.size() && best > 0; ++at) {
+        // Only rows before the best so far can still win.
+        std::uint32_t rows = kRowsByFirstByte[static_cast<unsigned char>(lowerAsciiLetter(caption[at]))]
+            & ((std::uint32_t(1) << best) - 1);
+        for (; rows; rows &= rows - 1) {
+            const auto row = std::size_t(std::countr_zero(rows));
+            for (const char *keyword : kBrandRows[row].keywords) {
+                if (keyword && keywordAt(caption, at, keyword)) {
+                    best = row;
+                    break;
+                }
+            }
+            if (best == row)
+                break;
         }
     }
-    return kUnknownBrandImage;
+    return best < kBrandRows.size() ? kBrandRows[best].image : kUnknownBrandImage;
 }
 
 QStringList wantedCaptions(const QList<QByteArray> &sectionNames)

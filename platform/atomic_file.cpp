@@ -6,6 +6,7 @@
 #include "platform/whole_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -89,9 +90,12 @@ bool writerIsGone(const QString &siblingName, const QString &target)
 // sibling until it is done with it, so a locked one is never touched.
 void removeStaleSiblings(const QString &directory, const QString &target)
 {
-    const QStringList entries = QDir(directory).entryList(
-        {target + kSiblingMark + QLatin1Char('*') + kSiblingEnd}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &entry : entries) {
+    // The names are compared as they are, without a wildcard filter: that
+    // would build and compile a regular expression at every start, only to
+    // let through names that the exact comparison then drops.
+    QDirIterator entries(directory, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString entry = entries.nextFileInfo().fileName();
         if (!isWriteSiblingOf(entry, target))
             continue;
         const QByteArray path = encoded(QDir(directory).filePath(entry));

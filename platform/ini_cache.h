@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -30,6 +31,13 @@ namespace ini_cache {
 // The file at path as it is on disk now. A missing file is an empty
 // document; nullptr when the file is there but cannot be read.
 std::shared_ptr<const IniDocument> current(const QString &path);
+
+// The file's section names as IniDocument::sectionNames(bufferSize) gives
+// them for the file as it is on disk now. A list that fills the buffer
+// within the file's first part is taken from the lines read so far: a
+// large catalogue's names beyond the buffer, and the rest of its bytes,
+// are never looked at. Empty where current() gives nullptr.
+QList<QByteArray> sectionNames(const QString &path, int bufferSize);
 
 // A write through the INI service has just put these bytes into the file.
 void written(const QString &path, const QByteArray &bytes);

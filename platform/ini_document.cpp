@@ -42,46 +42,16 @@ IniDocument::IniDocument(QByteArray bytes) : m_bytes(std::move(bytes))
     parse();
 }
 
-// Only the headers matter here, and a header is a line whose first
-// character after blanks is "[": the walk goes from "[" to "[" rather than
-// from line to line, which on a catalogue of many keys is far fewer steps.
 void IniDocument::parse()
 {
     const char *text = m_bytes.constData();
     const qsizetype size = m_bytes.size();
-    for (qsizetype at = 0; at < size;) {
-        const void *open = std::memchr(text + at, '[', size_t(size - at));
-        if (!open)
-            break;
-        const qsizetype bracket = static_cast<const char *>(open) - text;
-        qsizetype lineStart = bracket;
-        while (lineStart > 0 && ini::isBlank(text[lineStart - 1]))
-            --lineStart;
-        if (lineStart > 0 && !ini::isLineBreak(text[lineStart - 1])) {
-            at = bracket + 1;
-            continue;
-        }
-        // The header's line ends at its first CR or LF; searched byte by
-        // byte, as a search of the whole rest of the text for the kind of
-        // break that the file does not use would make the walk quadratic.
-        ini::Line line{lineStart, bracket, bracket};
-        while (line.contentEnd < size && !ini::isLineBreak(text[line.contentEnd]))
-            ++line.contentEnd;
-        line.end = ini::afterBreak(text, line.contentEnd, size);
-
-        // The name ends at the first "]" (what follows is ignored), or with
-        // the line when there is none.
-        const qsizetype nameFrom = bracket + 1;
-        const void *close = std::memchr(text + nameFrom, ']', size_t(line.contentEnd - nameFrom));
-        const qsizetype nameTo = close ? static_cast<const char *>(close) - text : line.contentEnd;
-        const QByteArrayView name = ini::trimBlanks(QByteArrayView(text + nameFrom, nameTo - nameFrom));
-
+    ini::forEachHeader(text, 0, size, [&](const ini::Line &line, QByteArrayView name) {
         if (!m_sections.empty())
             m_sections.back().bodyEnd = line.start;
         m_sections.push_back(
             Section{name.data() - text, name.size(), line.start, line.end, size, line.hasBreak()});
-        at = line.end;
-    }
+    });
 }
 
 QByteArrayView IniDocument::sectionName(const Section &section) const

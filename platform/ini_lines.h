@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ini_text.h"
+
 #include <QByteArrayView>
 
 #include <cstring>
@@ -71,5 +73,43 @@ private:
     qsizetype m_nextCr = -1;
     qsizetype m_nextLf = -1;
 };
+
+// Calls found(const Line &, QByteArrayView name) for each section header of
+// text[from, size), in order; from is the start of a line. A header is a
+// line whose first character after blanks is "["; its name ends at the
+// first "]" (what follows is ignored), or with the line when there is none,
+// and loses its blanks.
+//
+// Only the headers matter here: the walk goes from "[" to "[" rather than
+// from line to line, which on a catalogue of many keys is far fewer steps.
+template <typename Found> void forEachHeader(const char *text, qsizetype from, qsizetype size, Found &&found)
+{
+    for (qsizetype at = from; at < size;) {
+        const void *open = std::memchr(text + at, '[', size_t(size - at));
+        if (!open)
+            break;
+        const qsizetype bracket = static_cast<const char *>(open) - text;
+        qsizetype lineStart = bracket;
+        while (lineStart > 0 && isBlank(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && !isLineBreak(text[lineStart - 1])) {
+            at = bracket + 1;
+            continue;
+        }
+        // The header's line ends at its first CR or LF; searched byte by
+        // byte, as a search of the whole rest of the text for the kind of
+        // break that the file does not use would make the walk quadratic.
+        Line line{lineStart, bracket, bracket};
+        while (line.contentEnd < size && !isLineBreak(text[line.contentEnd]))
+            ++line.contentEnd;
+        line.end = afterBreak(text, line.contentEnd, size);
+
+        const qsizetype nameFrom = bracket + 1;
+        const void *close = std::memchr(text + nameFrom, ']', size_t(line.contentEnd - nameFrom));
+        const qsizetype nameTo = close ? static_cast<const char *>(close) - text : line.contentEnd;
+        found(line, trimBlanks(QByteArrayView(text + nameFrom, nameTo - nameFrom)));
+        at = line.end;
+    }
+}
 
 } // namespace korvelin::ini

@@ -125,7 +125,7 @@ IniDocument IniProfile::load() const
 
 QList<QByteArray> IniProfile::sectionNames() const
 {
-    return currentDocument(m_path)->sectionNames(kListBufferSize);
+    return ini_cache::sectionNames(m_path, kListBufferSize);
 }
 
 QList<QByteArray> IniProfile::keyNames(QByteArrayView section) const

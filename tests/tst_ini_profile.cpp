@@ -205,6 +205,79 @@ private slots:
         QCOMPARE(korvelin::ini_cache::diskReads(), reads);
     }
 
+    // Of a large catalogue only the part whose names fill the list buffer is
+    // read for the list; the names are those of the whole file, cut alike,
+    // wherever the parts of the read end (inside a name, between CR and LF)
+    // and where the file's names never fill the buffer.
+    void largeFileListsTheNamesOfTheWholeFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // A definition of about 1 KB, as the catalogue's are: a dozen keys,
+        // comments, a value with "[" inside and a second header after blanks.
+        const auto definition = [](int i, const char *lineBreak) {
+            const QByteArray br(lineBreak);
+            QByteArray text = "[Arvo DSL " + QByteArray::number(i) + " FW 8." + QByteArray::number(i % 97)
+                + "]" + br + "; Status page of the router" + br + "Brand=Arvo" + br
+                + "URL=http://192.168.1.1/status.htm" + br + "Before=<td>WAN [IP]</td>" + br + "After=</td>"
+                + br + "User=admin" + br + "Password=" + br + "Hint=Ändern unter System" + br
+                + "  [Notes] = what follows the bracket is ignored" + br;
+            while (text.size() < 1000)
+                text += "Filler=" + QByteArray(60, 'x') + br;
+            return text;
+        };
+        QByteArray crlf, lf, cr, few, brokenAtParts;
+        for (int i = 0; i < 3000; ++i) {
+            crlf += definition(i, "\r\n");
+            lf += definition(i, "\n");
+            cr += definition(i, "\r");
+        }
+        // Large, but its names stay below the buffer: the whole file decides,
+        // to its last line.
+        for (int i = 0; i < 40; ++i)
+            few += definition(i, "\r\n") + QByteArray(60 * 1024, ';') + "\r\n";
+        few += "[Last, without a break]";
+        // The file is read in parts of 64 KB: at every other border a header
+        // is cut, at the others a CR LF.
+        constexpr qsizetype kPart = 64 * 1024;
+        for (qsizetype border = kPart; border <= 40 * kPart; border += kPart) {
+            const bool cutHeader = border / kPart % 2 == 1;
+            const QByteArray header = "[Cut at " + QByteArray::number(border) + "]";
+            const qsizetype headerAt = cutHeader ? border - 3 : border - 1 - header.size();
+            while (brokenAtParts.size() + 1100 < headerAt)
+                brokenAtParts += definition(int(brokenAtParts.size() % 997), "\r\n");
+            brokenAtParts += ";" + QByteArray(headerAt - brokenAtParts.size() - 3, '-') + "\r\n";
+            brokenAtParts += header + "\r\nKey=v\r\n";
+        }
+        const Names listed = IniDocument(brokenAtParts).sectionNames(IniProfile::kListBufferSize);
+        QVERIFY(listed.contains("Cut at 65536") && listed.contains("Cut at 393216"));
+        QTest::newRow("CR LF") << crlf;
+        QTest::newRow("LF") << lf;
+        QTest::newRow("CR") << cr;
+        QTest::newRow("few names in a large file") << few;
+        QTest::newRow("parts end inside a header and a break") << brokenAtParts;
+    }
+
+    void largeFileListsTheNamesOfTheWholeFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(bytes.size() > 2 * 1024 * 1024);
+        const QString path = korvelin::catalogue::path();
+        TestEnvironment::writeFile(path, bytes);
+        const Names whole = IniDocument(bytes).sectionNames(IniProfile::kListBufferSize);
+        QVERIFY(!whole.isEmpty());
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        // Once the file has settled its names are read once, however often
+        // they are asked for (the wizard asks at every keystroke).
+        waitUntilSettled(path);
+        const quint64 reads = korvelin::ini_cache::diskReads();
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+        QCOMPARE(korvelin::ini_cache::diskReads(), reads + 1);
+        // The same once a whole read was kept.
+        QCOMPARE(IniProfile(path).load().bytes(), bytes);
+        QCOMPARE(IniProfile(path).sectionNames(), whole);
+    }
+
     // The program reads the catalogue ahead while it builds its windows: the
     // first reader finds that read, unless the file changed since.
     void catalogueReadAhead_data()

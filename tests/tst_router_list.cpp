@@ -69,6 +69,10 @@ private slots:
         QTest::newRow("capitals") << QByteArray("ZYXEL PRESTIGE 642") << 8;
         QTest::newRow("amit inside a word") << QByteArray("Dynamit Box") << 20;
         QTest::newRow("no keyword") << QByteArray("Selbstbau-Router") << 2;
+        QTest::newRow("keyword at the end") << QByteArray("Router von Cisco") << 10;
+        QTest::newRow("keyword cut off by the end") << QByteArray("Router von Cisc") << 2;
+        QTest::newRow("false start before the keyword") << QByteArray("Nexnexland ISB") << 6;
+        QTest::newRow("second keyword of a row") << QByteArray("Router der Telekom") << 7;
         // Only A-Z are lower-cased: a capital umlaut is not an "a".
         QTest::newRow("non-ASCII capitals stay") << QByteArray("\xC4MIT 1") << 2;
     }
@@ -231,6 +235,22 @@ private slots:
             fast.append(list->visualItemRect(list->item(i)));
         QAbstractItemDelegate *ours = list->itemDelegate();
         QStyledItemDelegate standard;
+        list->setItemDelegate(&standard);
+        list->doItemsLayout();
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(fast.at(i), list->visualItemRect(list->item(i)));
+
+        // Measured again in a larger font, and with a caption changed, the
+        // entries still stand where the standard measure puts them.
+        list->setItemDelegate(ours);
+        QFont larger = list->font();
+        larger.setPointSize(larger.pointSize() + 3);
+        list->setFont(larger);
+        list->item(3)->setText(u"Renamed: Wavelength 9000"_s);
+        list->doItemsLayout();
+        fast.clear();
+        for (int i = 0; i < list->count(); ++i)
+            fast.append(list->visualItemRect(list->item(i)));
         list->setItemDelegate(&standard);
         list->doItemsLayout();
         for (int i = 0; i < list->count(); ++i)

@@ -1,10 +1,8 @@
-// The catalogue's read-ahead and the font warm-up run on threads of their
-// own from before the application object exists. Qt takes the first thread
-// that makes a Qt object for its main thread: were one of them to make one
-// first, Qt would judge the windows' thread a worker. Started many times
-// over with a catalogue of 10 MB, which keeps the read-ahead busy while the
-// application object is made, the program never says so (and stops at once
-// if it ever did).
+// The font warm-up runs on a thread of its own from before the application
+// object exists. Qt takes the first thread that makes a Qt object for its
+// main thread: were the warm-up to make one first, Qt would judge the
+// windows' thread a worker. Started many times over with a catalogue of
+// 10 MB, the program never says so (and stops at once if it ever did).
 #include "support/test_main.h"
 
 #include "catalogue/catalogue.h"
