@@ -76,7 +76,7 @@ ValueRead readPlainValue(QByteArrayView text, QByteArrayView name)
             const QByteArrayView header = content.sliced(1, close - 1);
             topLevel = header == "General";
             // "[general]", an escaped name: groups QSettings may treat apart.
-            if (!topLevel && (ini::sameName(header, "General") || header.contains('%')))
+            if (!topLevel && (ini::sameName(ini::trimBlanks(header), "General") || header.contains('%')))
                 return {Outcome::NeedsFullReader, {}};
             continue;
         }

@@ -162,6 +162,8 @@ private slots:
         row("only in another section", "[General]\n" + others + "[Router]\nLanIP=10.0.0.1\n");
         row("lower-case general", "[general]\nLanIP=10.0.0.1\n");
         row("escaped section name", "[%General]\nLanIP=10.0.0.1\n");
+        row("blanks in the section name", "[ General ]\nLanIP=10.0.0.1\n");
+        row("text after the section name", "[General] ; the key\nLanIP=10.0.0.1\n");
         row("name in another case", "[General]\nlanip=10.0.0.1\n");
         row("escaped name", "[General]\nLan%49P=10.0.0.5\n");
         row("continued line", "[General]\nLanIP=10.0.\\\n0.1\n");

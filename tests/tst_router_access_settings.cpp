@@ -392,8 +392,10 @@ private slots:
     {
         TestEnvironment env;
         {
+            // A list: in the file, not only in this process's QSettings (a
+            // number would be the text "42" to any other reader).
             QSettings raw(env.registryFile(), QSettings::IniFormat);
-            raw.setValue(kLanIpValue, 42);
+            raw.setValue(kLanIpValue, QStringList{QStringLiteral("192.168.2.1"), QStringLiteral("80")});
         }
         QVERIFY(!hasRouterAddress());
         try {

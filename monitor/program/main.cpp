@@ -81,6 +81,15 @@ int main(int argc, char **argv)
     // next poll reuses it. Nothing here allocates on two threads at once
     // often enough for their lock to matter.
     mallopt(M_ARENA_MAX, 1);
+    // Between two polls the monitor needs little. A poll's page and its
+    // copies (a few hundred KB of a 100 KB page) get memory of their own
+    // from the system, which goes back the moment they are freed, and the
+    // heap gives back what it has free at its end sooner than by default:
+    // nothing of a poll waits in the heap for the next one. Cheaper than
+    // trimming the whole heap after every poll, which made the next poll
+    // fault in its pages again.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024);
 
     // Only the windowed monitor connects to a display; the commands below
     // run where there is none (a home server, a systemd user service).

@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <curl/curl.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -99,12 +98,6 @@ int watch()
                   LangText(QStringLiteral("tgwatch: new router selection taken up"),
                            QStringLiteral("tgwatch: neue Routerauswahl übernommen")));
     });
-    // Between two polls the monitor needs little: once a poll's page and its
-    // copies are freed, their memory goes back to the system rather than
-    // waiting in the heap for the next poll (a few hundred KB of a 100 KB
-    // page, for the life of a monitor that runs all day).
-    QObject::connect(&engine, &MonitorEngine::polled, &engine,
-                     []() { QTimer::singleShot(0, []() { malloc_trim(0); }); });
     quitOnSignals();
     pollWhenAsked(&engine);
     engine.start();
