@@ -16,7 +16,6 @@ constexpr qsizetype kMaxValueBytes = 512;
 
 // libnatpmp's codes that mean a NAT-PMP device answered.
 constexpr int kNatPmpNetworkFailure = -52;
-constexpr int kNatPmpTryAgain = -100;
 
 int number(const QByteArray &value)
 {

@@ -16,6 +16,26 @@ bool isPrintableAscii(char c)
     return c >= 0x20 && c < 0x7F;
 }
 
+bool isAscii(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Control characters other than the tab: QSettings may take some of them
+// (vertical tab, form feed) for blanks where this reader does not.
+bool hasOtherThanText(QByteArrayView line)
+{
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return true;
+    }
+    return false;
+}
+
 // Characters that give a value another meaning in QSettings' format or in
 // its line reader: escapes, quotes, list separators, comments.
 bool isSpecial(char c)
@@ -64,7 +84,7 @@ ValueRead readPlainValue(QByteArrayView text, QByteArrayView name)
     ini::Line line;
     while (reader.next(line)) {
         const QByteArrayView whole(text.data() + line.start, line.contentEnd - line.start);
-        if (whole.endsWith('\\') || whole.count('"') % 2 != 0)
+        if (whole.endsWith('\\') || whole.count('"') % 2 != 0 || hasOtherThanText(whole))
             return {Outcome::NeedsFullReader, {}};
         const QByteArrayView content = ini::trimBlanks(whole);
         if (content.isEmpty() || content.startsWith(';'))
@@ -75,8 +95,11 @@ ValueRead readPlainValue(QByteArrayView text, QByteArrayView name)
                 return {Outcome::NeedsFullReader, {}};
             const QByteArrayView header = content.sliced(1, close - 1);
             topLevel = header == "General";
-            // "[general]", an escaped name: groups QSettings may treat apart.
-            if (!topLevel && (ini::sameName(ini::trimBlanks(header), "General") || header.contains('%')))
+            // "[general]", an escaped name, a name with other characters
+            // QSettings may take for blanks: groups it may treat apart.
+            if (!topLevel
+                && (ini::sameName(ini::trimBlanks(header), "General") || header.contains('%')
+                    || !isAscii(header)))
                 return {Outcome::NeedsFullReader, {}};
             continue;
         }
@@ -85,8 +108,9 @@ ValueRead readPlainValue(QByteArrayView text, QByteArrayView name)
         const qsizetype equals = content.indexOf('=');
         const QByteArrayView key = ini::trimBlanks(equals < 0 ? content : content.first(equals));
         if (key != name) {
-            // An escaped or quoted key may still come out as this name.
-            if (key.contains('%') || key.contains('\\') || key.contains('"'))
+            // An escaped or quoted key, or one with characters QSettings may
+            // take for blanks, may still come out as this name.
+            if (key.contains('%') || key.contains('\\') || key.contains('"') || !isAscii(key))
                 return {Outcome::NeedsFullReader, {}};
             continue;
         }

@@ -164,6 +164,9 @@ private slots:
         row("escaped section name", "[%General]\nLanIP=10.0.0.1\n");
         row("blanks in the section name", "[ General ]\nLanIP=10.0.0.1\n");
         row("text after the section name", "[General] ; the key\nLanIP=10.0.0.1\n");
+        row("vertical tab before the name", "[General]\n\vLanIP=\"10.0.0.1\"\n");
+        row("form feed in the section name", "[General\f]\nLanIP=10.0.0.1\n");
+        row("no-break space after the name", "[General]\nLanIP\xc2\xa0=10.0.0.1\n");
         row("name in another case", "[General]\nlanip=10.0.0.1\n");
         row("escaped name", "[General]\nLan%49P=10.0.0.5\n");
         row("continued line", "[General]\nLanIP=10.0.\\\n0.1\n");
