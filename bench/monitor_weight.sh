@@ -260,6 +260,10 @@ EOF
 }
 
 if [ -n "${inside:-}" ]; then
+    # A round cut short (a failed step, ^C) ends its programs and servers too:
+    # in their own network namespace nothing else would.
+    server=
+    trap 'kill $(jobs -p) $server 2> /dev/null || true' EXIT
     memory_round "$inside" "$rounds"
     exit 0
 fi
