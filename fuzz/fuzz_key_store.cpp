@@ -16,8 +16,8 @@
 #include <cstdint>
 
 using korvelin::fuzz::printable;
-using korvelin::key_store::ValueRead;
 using korvelin::key_store::readPlainValue;
+using korvelin::key_store::ValueRead;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -25,9 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // A new name for every input: QSettings keeps what it read of a file
     // until the file's size or time changes.
     static long serial = 0;
-    const QString path = QDir::tempPath() + QStringLiteral("/fuzz-key-store-%1-%2.conf")
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(++serial);
+    const QString path = QDir::tempPath()
+        + QStringLiteral("/fuzz-key-store-%1-%2.conf").arg(QCoreApplication::applicationPid()).arg(++serial);
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
