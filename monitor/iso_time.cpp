@@ -24,7 +24,14 @@ int digitsAt(QByteArrayView text, qsizetype from, qsizetype count)
 
 } // namespace
 
-QByteArray isoUtcText(const QDateTime &time)
+namespace {
+
+enum class Clock { Utc, Local };
+
+// The time to the second, in UTC or in local time with its offset ("Z"
+// where there is none), as Qt::ISODate writes it. Outside the years
+// 0-9999 Qt writes it.
+QByteArray isoText(const QDateTime &time, Clock clock)
 {
     if (!time.isValid())
         return {};
@@ -32,30 +39,18 @@ QByteArray isoUtcText(const QDateTime &time)
     // Whole seconds, rounded down as Qt drops the milliseconds.
     const std::time_t seconds = std::time_t(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
     std::tm parts{};
-    if (!gmtime_r(&seconds, &parts) || parts.tm_year + 1900 < 0 || parts.tm_year + 1900 > 9999)
-        return time.toUTC().toString(Qt::ISODate).toLatin1();
-    char text[32];
-    const int length =
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
-                      parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return QByteArray(text, length);
-}
-
-QByteArray isoLocalText(const QDateTime &time)
-{
-    if (!time.isValid())
-        return {};
-    const qint64 msecs = time.toMSecsSinceEpoch();
-    const std::time_t seconds = std::time_t(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
-    std::tm parts{};
-    if (!localtime_r(&seconds, &parts) || parts.tm_year + 1900 < 0 || parts.tm_year + 1900 > 9999) {
+    const bool split = clock == Clock::Utc ? gmtime_r(&seconds, &parts) != nullptr
+                                           : localtime_r(&seconds, &parts) != nullptr;
+    if (!split || parts.tm_year + 1900 < 0 || parts.tm_year + 1900 > 9999) {
+        if (clock == Clock::Utc)
+            return time.toUTC().toString(Qt::ISODate).toLatin1();
         const QDateTime local = time.toLocalTime();
         return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate).toLatin1();
     }
     char text[40];
     int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", parts.tm_year + 1900,
                                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    const long offset = parts.tm_gmtoff;
+    const long offset = parts.tm_gmtoff; // 0 for UTC
     if (offset == 0) {
         text[length++] = 'Z';
     } else {
@@ -64,6 +59,18 @@ QByteArray isoLocalText(const QDateTime &time)
                                 offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
     }
     return QByteArray(text, length);
+}
+
+} // namespace
+
+QByteArray isoUtcText(const QDateTime &time)
+{
+    return isoText(time, Clock::Utc);
+}
+
+QByteArray isoLocalText(const QDateTime &time)
+{
+    return isoText(time, Clock::Local);
 }
 
 QDateTime parseIsoTime(QByteArrayView text)

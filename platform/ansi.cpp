@@ -90,4 +90,13 @@ std::optional<char32_t> firstCharacterOutsideAnsi(QStringView text)
     return std::nullopt;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 } // namespace korvelin

@@ -20,4 +20,8 @@ QByteArray toAnsi(const QString &text);
 // would turn it into 0x1A), or nullopt when every character has one.
 std::optional<char32_t> firstCharacterOutsideAnsi(QStringView text);
 
+// Bytes below 0x80 only: text that reads the same in Windows-1252, UTF-8
+// and every other code page met here.
+bool isAscii(QByteArrayView bytes);
+
 } // namespace korvelin

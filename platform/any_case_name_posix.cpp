@@ -1,40 +1,14 @@
 #include "platform/any_case_name.h"
 
+#include "platform/ansi.h"
+#include "platform/ini_text.h"
+
 #include <QFile>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 namespace korvelin {
-
-namespace {
-
-bool isAscii(QByteArrayView name)
-{
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool sameAsciiLetters(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString entryNamedInAnyCase(const QString &directory, const QString &fileName)
 {
@@ -51,7 +25,7 @@ QString entryNamedInAnyCase(const QString &directory, const QString &fileName)
         // alone; other names fold as Qt folds them (the Kelvin sign is a k).
         bool matches;
         if (wantedIsAscii && isAscii(name))
-            matches = sameAsciiLetters(name, wanted);
+            matches = ini::sameName(name, wanted);
         else
             matches = QFile::decodeName(name.toByteArray()).compare(fileName, Qt::CaseInsensitive) == 0;
         if (!matches)

@@ -1,5 +1,6 @@
 #include "platform/key_store_text.h"
 
+#include "platform/ansi.h"
 #include "platform/ini_lines.h"
 #include "platform/ini_text.h"
 
@@ -14,15 +15,6 @@ using Outcome = ValueRead::Outcome;
 bool isPrintableAscii(char c)
 {
     return c >= 0x20 && c < 0x7F;
-}
-
-bool isAscii(QByteArrayView text)
-{
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 // Control characters other than the tab: QSettings may take some of them

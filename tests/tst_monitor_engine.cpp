@@ -593,13 +593,16 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(bool, polls);
-        const QByteArray profile = QByteArray(kProfile).replace("Interval=1", "Interval=600");
+        const QByteArray profile =
+            testing::kStatusPageDefinition + "[Monitor]\r\nInterval=600\r\nNotify=0\r\n";
         Fixture f(profile);
-        f.router->set(FakeRouter::page("online wanip:203.0.113.4< other:198.51.100.7<"));
+        f.router->set(FakeRouter::page(testing::wholeStatusPage(true, "203.0.113.4")));
         QCOMPARE(f.startAndPoll().address, QByteArray("203.0.113.4"));
         QSignalSpy polled(f.engine.get(), &MonitorEngine::polled);
         const QString path = f.env.windowsFile(QStringLiteral("Tgwatch.ini"));
-        const QByteArray changed = QByteArray(profile).replace("BeforeIP=wanip:", "BeforeIP=other:");
+        // The same page read behind another label: the default gateway's address.
+        const QByteArray changed =
+            QByteArray(profile).replace("BeforeIP=WAN IP Address", "BeforeIP=Default Gateway");
         if (change == QLatin1String("rename")) {
             TestEnvironment::writeFile(path + QStringLiteral(".new"), changed);
             QVERIFY(::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(),
@@ -622,7 +625,7 @@ private slots:
         } else {
             QVERIFY(polled.wait(3000));
             if (change != QLatin1String("remove"))
-                QCOMPARE(f.engine->status().address, QByteArray("198.51.100.7"));
+                QCOMPARE(f.engine->status().address, QByteArray("198.51.100.1"));
         }
         f.engine->stop();
     }
@@ -631,8 +634,8 @@ private slots:
     // changed on the line, puts the status file back for `status`.
     void aRemovedStatusFileIsWrittenAgain()
     {
-        Fixture f;
-        f.router->set(FakeRouter::page("online wanip:203.0.113.4<"));
+        Fixture f(testing::kStatusPageDefinition + "[Monitor]\r\nInterval=1\r\nNotify=0\r\n");
+        f.router->set(FakeRouter::page(testing::wholeStatusPage(true, "203.0.113.4")));
         f.pollOnce();
         const QString path = f.dir.filePath(QStringLiteral("status"));
         QVERIFY(readStatus(path));
