@@ -3,7 +3,7 @@
 #include "ui_form1.h"
 
 #include "app/activation.h"
-#include "app/entry_size_delegate.h"
+#include "app/entry_delegate.h"
 #include "app/entry_details.h"
 #include "app/router_list.h"
 #include "catalogue/catalogue.h"
@@ -70,7 +70,7 @@ TForm1::TForm1(QWidget *parent)
     connect(ui->ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TForm1::ListView1SelectItem);
     ui->ListView1->viewport()->installEventFilter(this);
-    ui->ListView1->setItemDelegate(new EntrySizeDelegate(ui->ListView1));
+    ui->ListView1->setItemDelegate(new EntryDelegate(ui->ListView1));
 
     runHandler([this] { FormCreate(); });
 }

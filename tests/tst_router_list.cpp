@@ -10,6 +10,7 @@
 #include "platform/ansi.h"
 #include "platform/ini_profile.h"
 
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,24 @@ QListWidget *listOf(TForm1 &form)
 int imageOf(QListWidget *list, int row)
 {
     return list->item(row)->data(TForm1::kImageIndexRole).toInt();
+}
+
+// Captions of the kinds a catalogue holds, and some it seldom does: signs,
+// umlauts, blanks at either end, a tab, characters beyond Latin-1.
+void addUnusualEntries(QListWidget *list)
+{
+    for (const QString &caption :
+         {u"Fritz!Box Fon WLAN 7390 (FW 84.05.05)"_s, u"Großer Router – Modell ß/ü"_s, u" Leading blank"_s,
+          u"Trailing blank "_s, u"Tab\tinside"_s, u"Ελληνικά Router"_s, u"W"_s,
+          u"iiiiiiiiiiiiiiiiiiiiiiiiiiii"_s, u"\"Standleitung\" - IP über Internet & mehr"_s})
+        list->addItem(new QListWidgetItem(list->item(2)->icon(), caption));
+    new QListWidgetItem(u"No picture at all"_s, list);
+}
+
+// The list's visible part as drawn now, entries and all.
+QImage drawnEntries(QListWidget *list)
+{
+    return list->viewport()->grab().toImage();
 }
 
 QStringList captionsOf(QListWidget *list)
@@ -222,12 +241,7 @@ private slots:
         TestEnvironment env;
         TForm1 form;
         QListWidget *list = listOf(form);
-        for (const QString &caption :
-             {u"Fritz!Box Fon WLAN 7390 (FW 84.05.05)"_s, u"Großer Router – Modell ß/ü"_s,
-              u" Leading blank"_s, u"Trailing blank "_s, u"Tab\tinside"_s, u"Ελληνικά Router"_s, u"W"_s,
-              u"iiiiiiiiiiiiiiiiiiiiiiiiiiii"_s, u"\"Standleitung\" - IP über Internet & mehr"_s})
-            list->addItem(new QListWidgetItem(list->item(2)->icon(), caption));
-        new QListWidgetItem(u"No picture at all"_s, list);
+        addUnusualEntries(list);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QList<QRect> fast;
@@ -256,6 +270,75 @@ private slots:
         for (int i = 0; i < list->count(); ++i)
             QCOMPARE(fast.at(i), list->visualItemRect(list->item(i)));
         list->setItemDelegate(ours);
+    }
+
+    // Every entry looks exactly as the standard delegate draws it: the plain
+    // ones the list draws the short way, and the selected, focused, cut
+    // short, disabled and unusual ones it leaves to the standard way, in
+    // both languages, in a larger font and in the Windows style.
+    void entriesLookAsTheStandardDelegateDrawsThem_data()
+    {
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QString>("situation");
+        for (const auto &[language, country] : {std::pair{"English", 1}, std::pair{"German", 49}}) {
+            for (const char *situation : {"as shown", "another window active", "selected", "focused",
+                                          "larger font", "cut short", "disabled", "Windows style"})
+                QTest::addRow("%s, %s", language, situation) << country << QString::fromLatin1(situation);
+        }
+    }
+
+    void entriesLookAsTheStandardDelegateDrawsThem()
+    {
+        QFETCH(int, country);
+        QFETCH(QString, situation);
+        ScopedLangCountry language(country);
+        TestEnvironment env;
+        TForm1 form;
+        QListWidget *list = listOf(form);
+        addUnusualEntries(list);
+        std::unique_ptr<QStyle> windowsStyle;
+        if (situation == u"Windows style"_s) {
+            windowsStyle.reset(QStyleFactory::create(u"Windows"_s));
+            list->setStyle(windowsStyle.get());
+        }
+        if (situation == u"larger font"_s) {
+            QFont larger = list->font();
+            larger.setPointSize(larger.pointSize() + 3);
+            list->setFont(larger);
+        }
+        // All entries as wide as the first: the longer captions end in "...".
+        if (situation == u"cut short"_s)
+            list->setUniformItemSizes(true);
+        QVERIFY(korvelin::testing::showWindow(form));
+        QWidget other;
+        if (situation == u"another window active"_s) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QVERIFY(!form.isActiveWindow());
+        }
+        if (situation == u"selected"_s)
+            list->setCurrentRow(4);
+        if (situation == u"focused"_s) {
+            list->setFocus();
+            list->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        }
+        if (situation == u"disabled"_s)
+            list->setEnabled(false);
+        // The short way is taken in the styles that draw entries the common way.
+        QVERIFY(list->style()->name().compare(u"fusion"_s, Qt::CaseInsensitive) == 0
+                || list->style()->name().compare(u"windows"_s, Qt::CaseInsensitive) == 0);
+
+        const QImage ours = drawnEntries(list);
+        QAbstractItemDelegate *listDelegate = list->itemDelegate();
+        QStyledItemDelegate standard;
+        list->setItemDelegate(&standard);
+        // The same places for both: the list keeps the standard measure's.
+        list->doItemsLayout();
+        const QImage theirs = drawnEntries(list);
+        list->setItemDelegate(listDelegate);
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY2(ours == theirs, "an entry looks different from the standard delegate's drawing");
     }
 };
 
