@@ -1,15 +1,12 @@
 #include "monitor/router_answer.h"
 
+#include "lang/lang.h"
 #include "monitor/address_class.h"
+#include "monitor/router_protocol_library.h"
 #include "monitor/router_report.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/miniwget.h>
-#include <miniupnpc/upnpcommands.h>
-#include <natpmp.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -36,10 +33,11 @@ namespace {
 constexpr int kMaxDevices = 8;
 
 // The work below runs in a forked child of a program with threads: it
-// uses only the libraries, plain system calls and malloc (which the C
-// library keeps usable across fork), never Qt.
+// uses only the libraries (loaded before the fork), plain system calls and
+// malloc (which the C library keeps usable across fork), never Qt.
 struct Child {
     int fd = -1;
+    const RouterProtocolLibrary &library;
     void say(const QByteArray &line) const
     {
         const char *data = line.constData();
@@ -140,8 +138,8 @@ bool askGateway(const Child &out, const QByteArray &controlUrl, const QByteArray
     char status[64] = {};
     char lastError[64] = {};
     unsigned int uptime = 0;
-    const int code =
-        UPNP_GetStatusInfo(controlUrl.constData(), serviceType.constData(), status, &uptime, lastError);
+    const int code = out.library.UPNP_GetStatusInfo(controlUrl.constData(), serviceType.constData(), status,
+                                                    &uptime, lastError);
     // An HTTP failure (nothing listens, no answer) is no answer.
     if (code == UPNPCOMMAND_HTTP_ERROR || code == UPNPCOMMAND_INVALID_RESPONSE)
         return false;
@@ -154,7 +152,8 @@ bool askGateway(const Child &out, const QByteArray &controlUrl, const QByteArray
     char external[40] = {};
     int addressCode = 0;
     if (code == UPNPCOMMAND_SUCCESS) {
-        addressCode = UPNP_GetExternalIPAddress(controlUrl.constData(), serviceType.constData(), external);
+        addressCode =
+            out.library.UPNP_GetExternalIPAddress(controlUrl.constData(), serviceType.constData(), external);
         external[sizeof external - 1] = '\0';
     }
     out.say("addressCode", addressCode);
@@ -179,22 +178,22 @@ std::optional<Gateway> describe(const Child &out, const char *descriptionUrl, un
     out.say("description", descriptionUrl);
     int size = 0;
     int status = 0;
-    char *xml = static_cast<char *>(miniwget(descriptionUrl, &size, scope, &status));
+    char *xml = static_cast<char *>(out.library.miniwget(descriptionUrl, &size, scope, &status));
     if (!xml) {
         ++*unread;
         return std::nullopt;
     }
     IGDdatas data{};
-    parserootdesc(xml, size, &data);
+    out.library.parserootdesc(xml, size, &data);
     std::free(xml);
     if (data.first.servicetype[0] == '\0') {
         ++*notGateway;
         return std::nullopt;
     }
     UPNPUrls urls{};
-    GetUPNPUrls(&urls, &data, descriptionUrl, scope);
+    out.library.GetUPNPUrls(&urls, &data, descriptionUrl, scope);
     Gateway gateway{descriptionUrl, urls.controlURL ? urls.controlURL : "", data.first.servicetype};
-    FreeUPNPUrls(&urls);
+    out.library.FreeUPNPUrls(&urls);
     if (gateway.controlUrl.isEmpty()) {
         ++*notGateway;
         return std::nullopt;
@@ -245,8 +244,9 @@ bool askByUpnp(const Child &out, const RouterAnswerOptions &options)
     int error = 0;
     const QByteArray socketPath = options.minissdpdSocket;
     // TTL 1: the search stays on the local link.
-    UPNPDev *devices = upnpDiscover(options.discoveryMs, searchOn.constData(),
-                                    socketPath.isEmpty() ? nullptr : socketPath.constData(), 0, 0, 1, &error);
+    UPNPDev *devices =
+        out.library.upnpDiscover(options.discoveryMs, searchOn.constData(),
+                                 socketPath.isEmpty() ? nullptr : socketPath.constData(), 0, 0, 1, &error);
     out.say("discoveryMs", nowMs() - started);
     int count = 0;
     int gateways = 0;
@@ -267,7 +267,7 @@ bool askByUpnp(const Child &out, const RouterAnswerOptions &options)
         else
             others.append(*gateway);
     }
-    freeUPNPDevlist(devices);
+    out.library.freeUPNPDevlist(devices);
     out.say("devices", count);
     out.say("outside", outside);
     out.say("unread", unread);
@@ -305,11 +305,11 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
     }
     out.say("stage", "natpmp");
     natpmp_t natpmp{};
-    if (initnatpmp(&natpmp, 1, gateway) < 0) {
+    if (out.library.initnatpmp(&natpmp, 1, gateway) < 0) {
         out.say("natpmp", NATPMP_ERR_SOCKETERROR);
         return;
     }
-    int result = sendpublicaddressrequest(&natpmp);
+    int result = out.library.sendpublicaddressrequest(&natpmp);
     natpmpresp_t response{};
     const qint64 deadline = nowMs() + options.natPmpMs;
     if (result >= 0) {
@@ -321,7 +321,7 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
             if (left <= 0)
                 break;
             timeval wait{};
-            getnatpmprequesttimeout(&natpmp, &wait);
+            out.library.getnatpmprequesttimeout(&natpmp, &wait);
             const qint64 waitMs = std::min<qint64>(left, qint64(wait.tv_sec) * 1000 + wait.tv_usec / 1000);
             wait.tv_sec = time_t(waitMs / 1000);
             wait.tv_usec = suseconds_t((waitMs % 1000) * 1000);
@@ -329,10 +329,10 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
             FD_ZERO(&read);
             FD_SET(natpmp.s, &read);
             ::select(natpmp.s + 1, &read, nullptr, nullptr, &wait);
-            result = readnatpmpresponseorretry(&natpmp, &response);
+            result = out.library.readnatpmpresponseorretry(&natpmp, &response);
         }
     }
-    closenatpmp(&natpmp);
+    out.library.closenatpmp(&natpmp);
     if (result == 0 && response.type == NATPMP_RESPTYPE_PUBLICADDRESS) {
         char text[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &response.pnu.publicaddress.addr, text, sizeof text);
@@ -341,8 +341,8 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
     out.say("natpmp", result);
 }
 
-[[noreturn]] void runChild(int fd, const RouterAnswerOptions &options, rlim_t memoryLimit, pid_t parent,
-                           qint64 timeLimitMs)
+[[noreturn]] void runChild(int fd, const RouterProtocolLibrary &library, const RouterAnswerOptions &options,
+                           rlim_t memoryLimit, pid_t parent, qint64 timeLimitMs)
 {
     // Bounded also where the parent cannot end it: killed with the thread
     // that waits for it, and by its own alarm a second after its deadline.
@@ -361,7 +361,7 @@ void askByNatPmp(const Child &out, const RouterAnswerOptions &options)
         ::setrlimit(RLIMIT_AS, &limit);
     }
     ::signal(SIGPIPE, SIG_IGN);
-    const Child out{fd};
+    const Child out{fd, library};
     bool answered = false;
     if (options.upnp)
         answered = askByUpnp(out, options);
@@ -394,6 +394,20 @@ RouterAnswer askRouter(const RouterAnswerOptions &options)
     const qint64 timeLimitMs = qint64(search ? options.discoveryMs : 0)
         + (options.upnp ? options.answerMs : 0) + (options.natPmp ? options.natPmpMs : 0) + 500;
 
+    // Loaded here, before the fork: the child may not take the loader's locks.
+    QString why;
+    const RouterProtocolLibrary *library = routerProtocolLibrary(&why);
+    if (!library) {
+        RouterAnswer answer;
+        answer.failure =
+            LangText(QStringLiteral("The router cannot be asked: a library is missing (%1)."),
+                     QStringLiteral("Der Router kann nicht gefragt werden: Eine Bibliothek fehlt "
+                                    "(%1)."))
+                .arg(why);
+        answer.elapsedMs = clock.elapsed();
+        return answer;
+    }
+
     RouterReport report;
     int pipe[2] = {-1, -1};
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
@@ -408,7 +422,7 @@ RouterAnswer askRouter(const RouterAnswerOptions &options)
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe[0]);
-        runChild(pipe[1], options, memoryLimit, parent, timeLimitMs);
+        runChild(pipe[1], *library, options, memoryLimit, parent, timeLimitMs);
     }
     ::close(pipe[1]);
     QByteArray bytes;

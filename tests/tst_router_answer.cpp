@@ -10,6 +10,7 @@
 #include "lang/lang.h"
 #include "monitor/address_class.h"
 #include "monitor/router_answer.h"
+#include "monitor/router_protocol_library.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using namespace korvelin;
 using namespace korvelin::monitor;
 using korvelin::testing::FakeIgd;
@@ -293,6 +295,48 @@ private slots:
             const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
             QVERIFY2(fields.value(1) != self, text.constData());
         }
+    }
+
+    // The protocol libraries are loaded when the router is first asked; one
+    // that is missing is said in the user's language, with its name, at
+    // once, and the next ask with the library present works.
+    void missingLibraryIsSaid_data()
+    {
+        QTest::addColumn<bool>("upnpMissing");
+        QTest::newRow("UPnP library") << true;
+        QTest::newRow("NAT-PMP library") << false;
+    }
+
+    void missingLibraryIsSaid()
+    {
+        QFETCH(bool, upnpMissing);
+        FakeIgd igd;
+        igd.set(FakeIgd::Answer::Normal, "Connected", "81.14.207.63");
+        QString name;
+        {
+            QString present;
+            QVERIFY(routerProtocolLibrary(&present));
+            const ScopedRouterLibraryNames missing(upnpMissing ? "libkorvelin-no-such-upnp.so.0" : nullptr,
+                                                   upnpMissing ? nullptr : "libkorvelin-no-such-natpmp.so.0");
+            for (int country : {1, 49}) {
+                ScopedLangCountry language(country);
+                QElapsedTimer clock;
+                clock.start();
+                const RouterAnswer answer = askRouter(direct(igd));
+                QVERIFY(clock.elapsed() < 1000);
+                QVERIFY(!answer.reached);
+                QCOMPARE(answer.state, LineState::RouterUnreachable);
+                QVERIFY2(answer.failure.contains(upnpMissing ? u"libkorvelin-no-such-upnp.so.0"_s
+                                                             : u"libkorvelin-no-such-natpmp.so.0"_s),
+                         qPrintable(answer.failure));
+                QVERIFY2(answer.failure.startsWith(country == 1 ? u"The router cannot be asked"_s
+                                                                : u"Der Router kann nicht gefragt werden"_s),
+                         qPrintable(answer.failure));
+            }
+        }
+        const RouterAnswer again = askRouter(direct(igd));
+        QCOMPARE(again.state, LineState::Online);
+        QCOMPARE(again.address, QByteArray("81.14.207.63"));
     }
 
     void natPmpWaitIsBoundedByUs()
