@@ -30,8 +30,9 @@ QList<QSize> applicationIconSizes()
     return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
 }
 
-// The pictures are drawn on a 16-unit grid and rendered by us at the size
-// asked for, which keeps them crisp and needs no image-format plugin.
+// The pictures are drawn on a 16-unit grid and rendered at the size asked
+// for, which keeps them crisp: the start's from the pictures drawn at build
+// time, any other by Qt's SVG image plugin when it is first needed.
 QIcon iconFromSvg(const QString &path, const QString &disabledPath = {},
                   QList<QSize> sizes = {QSize(16, 16), QSize(32, 32)})
 {

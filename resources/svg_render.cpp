@@ -1,20 +1,23 @@
 #include "resources/svg_render.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 namespace korvelin::resources {
 
 QImage renderSvgImage(const QString &path, QSize size)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&image);
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    // Through Qt's SVG image plugin, which draws with the SVG module: loaded
+    // only where a picture is needed at a size not drawn ahead, instead of
+    // with every start.
+    QImageReader reader(path, "svg");
+    reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (image.size() != size) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
     }
-    return image;
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace korvelin::resources

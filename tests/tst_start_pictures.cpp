@@ -52,6 +52,8 @@ private slots:
         QVERIFY(!resources::prerendered(logo, QSize(176, 84)));
         const QPixmap large = resources::renderSvg(logo, QSize(176, 84));
         QCOMPARE(large.size(), QSize(176, 84));
+        // Drawn by Qt's SVG image plugin: a picture, not an empty square.
+        QVERIFY(drawsSomething(large.toImage()));
         QCOMPARE(large.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
                  resources::renderSvgImage(logo, QSize(176, 84)));
         QCOMPARE(resources::logo().size(), QSize(88, 42));
