@@ -16,6 +16,10 @@ namespace {
 
 constexpr qsizetype kMaxKnownCaptions = 8192;
 
+// The widest line a text layout takes (its fixed-point limit): the standard
+// measure lays a caption out on it.
+constexpr int kUnboundedLineWidth = std::numeric_limits<int>::max() / 256;
+
 // A caption of one line whose laid-out width is the sum of its advances.
 bool measuredByAdvance(const QString &text)
 {
@@ -108,7 +112,7 @@ void EntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     caption.setTextOption(textOption);
     caption.beginLayout();
     QTextLine line = caption.createLine();
-    line.setLineWidth(std::numeric_limits<int>::max() / 256);
+    line.setLineWidth(kUnboundedLineWidth);
     line.setPosition(QPointF(0, 0));
     caption.endLayout();
 
