@@ -312,7 +312,6 @@ private slots:
         QFETCH(bool, upnpMissing);
         FakeIgd igd;
         igd.set(FakeIgd::Answer::Normal, "Connected", "81.14.207.63");
-        QString name;
         {
             QString present;
             QVERIFY(routerProtocolLibrary(&present));
