@@ -11,6 +11,7 @@
 #include "monitor/monitor_contract.h"
 #include "monitor/history.h"
 #include "monitor/monitor_files.h"
+#include "monitor/program/quit_on_signal.h"
 #include "platform/instance_lock.h"
 #include "platform/registry.h"
 #include "support/test_environment.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMutex>
@@ -28,9 +30,12 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(korvelin::monitor::MonitorView)
 Q_DECLARE_METATYPE(korvelin::monitor::LineLook)
@@ -167,6 +172,13 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_previousRuntime;
     QByteArray m_previousState;
+};
+
+// A window that will not close, as the status window does when it hides
+// into the tray instead.
+class WindowThatStays : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
 };
 
 } // namespace
@@ -602,6 +614,45 @@ private slots:
         QTRY_COMPARE(app.view().status.state, LineState::Offline);
         QVERIFY(transport->fetches > before);
         QVERIFY(!menuAction(menu, QStringLiteral("copyAddressAction"))->isEnabled());
+    }
+
+    // SIGTERM, SIGINT and SIGHUP end the monitor's event loop even while a
+    // window refuses to close, which refuses an application's plain quit:
+    // a logout or `kill` must not leave the monitor running.
+    void aSignalEndsTheMonitorWhateverItsWindowsSay_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void aSignalEndsTheMonitorWhateverItsWindowsSay()
+    {
+        QFETCH(int, signalNumber);
+        tgwatch::quitOnSignals();
+        WindowThatStays window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // A plain quit is refused by the window: the loop runs on until the
+        // bound ends it with 2.
+        QTimer::singleShot(50, qApp, [] { QCoreApplication::quit(); });
+        QTimer bound;
+        bound.setSingleShot(true);
+        connect(&bound, &QTimer::timeout, qApp, [] { QCoreApplication::exit(2); });
+        bound.start(1000);
+        QCOMPARE(QCoreApplication::exec(), 2);
+
+        // The signal ends it at once.
+        QTimer::singleShot(50, qApp, [signalNumber] { ::kill(::getpid(), signalNumber); });
+        bound.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(bound.isActive());
+        bound.stop();
+        window.hide();
+        for (int number : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(number, SIG_DFL);
     }
 
     void theBalloonShowsTheNewState()

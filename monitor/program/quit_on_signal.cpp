@@ -10,7 +10,7 @@ namespace tgwatch {
 
 void quitOnSignals()
 {
-    korvelin::onSignals({SIGTERM, SIGINT, SIGHUP}, [] { QCoreApplication::quit(); });
+    korvelin::onSignals({SIGTERM, SIGINT, SIGHUP}, [] { QCoreApplication::exit(0); });
 }
 
 } // namespace tgwatch
