@@ -1,5 +1,7 @@
 #include "monitor/router_protocol_library.h"
 
+#include "platform/library_symbol.h"
+
 #include <dlfcn.h>
 #include <mutex>
 
@@ -10,12 +12,6 @@ namespace {
 // The libraries' file names as the build found them (their SONAME).
 const char *g_upnpName = KORVELIN_MINIUPNPC_SONAME;
 const char *g_natPmpName = KORVELIN_NATPMP_SONAME;
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
 
 // The library's handle, or nullptr with the reason in *why.
 void *open(const char *name, QString *why)
@@ -50,17 +46,19 @@ const RouterProtocolLibrary *routerProtocolLibrary(QString *why)
         return nullptr;
     }
     RouterProtocolLibrary l{};
-    const bool upnpComplete = resolve(upnp, "upnpDiscover", l.upnpDiscover)
-        && resolve(upnp, "freeUPNPDevlist", l.freeUPNPDevlist) && resolve(upnp, "miniwget", l.miniwget)
-        && resolve(upnp, "parserootdesc", l.parserootdesc) && resolve(upnp, "GetUPNPUrls", l.GetUPNPUrls)
-        && resolve(upnp, "FreeUPNPUrls", l.FreeUPNPUrls)
-        && resolve(upnp, "UPNP_GetStatusInfo", l.UPNP_GetStatusInfo)
-        && resolve(upnp, "UPNP_GetExternalIPAddress", l.UPNP_GetExternalIPAddress);
-    const bool natPmpComplete = resolve(natPmp, "initnatpmp", l.initnatpmp)
-        && resolve(natPmp, "sendpublicaddressrequest", l.sendpublicaddressrequest)
-        && resolve(natPmp, "getnatpmprequesttimeout", l.getnatpmprequesttimeout)
-        && resolve(natPmp, "readnatpmpresponseorretry", l.readnatpmpresponseorretry)
-        && resolve(natPmp, "closenatpmp", l.closenatpmp);
+    const bool upnpComplete = resolveSymbol(upnp, "upnpDiscover", l.upnpDiscover)
+        && resolveSymbol(upnp, "freeUPNPDevlist", l.freeUPNPDevlist)
+        && resolveSymbol(upnp, "miniwget", l.miniwget)
+        && resolveSymbol(upnp, "parserootdesc", l.parserootdesc)
+        && resolveSymbol(upnp, "GetUPNPUrls", l.GetUPNPUrls)
+        && resolveSymbol(upnp, "FreeUPNPUrls", l.FreeUPNPUrls)
+        && resolveSymbol(upnp, "UPNP_GetStatusInfo", l.UPNP_GetStatusInfo)
+        && resolveSymbol(upnp, "UPNP_GetExternalIPAddress", l.UPNP_GetExternalIPAddress);
+    const bool natPmpComplete = resolveSymbol(natPmp, "initnatpmp", l.initnatpmp)
+        && resolveSymbol(natPmp, "sendpublicaddressrequest", l.sendpublicaddressrequest)
+        && resolveSymbol(natPmp, "getnatpmprequesttimeout", l.getnatpmprequesttimeout)
+        && resolveSymbol(natPmp, "readnatpmpresponseorretry", l.readnatpmpresponseorretry)
+        && resolveSymbol(natPmp, "closenatpmp", l.closenatpmp);
     if (!upnpComplete || !natPmpComplete) {
         if (why) {
             *why = QString::fromLatin1(upnpComplete ? g_natPmpName : g_upnpName)

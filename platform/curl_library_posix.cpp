@@ -1,19 +1,11 @@
 #include "platform/curl_library.h"
 
+#include "platform/library_symbol.h"
+
 #include <dlfcn.h>
 #include <mutex>
 
 namespace korvelin {
-
-namespace {
-
-template <typename Function> bool resolve(void *handle, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-} // namespace
 
 const CurlLibrary *curlLibrary(const char **error)
 {
@@ -28,20 +20,20 @@ const CurlLibrary *curlLibrary(const char **error)
             return;
         }
         CurlLibrary &l = library;
-        const bool complete = resolve(handle, "curl_global_init", l.global_init)
-            && resolve(handle, "curl_easy_init", l.easy_init)
-            && resolve(handle, "curl_easy_cleanup", l.easy_cleanup)
-            && resolve(handle, "curl_easy_setopt", l.easy_setopt)
-            && resolve(handle, "curl_easy_getinfo", l.easy_getinfo)
-            && resolve(handle, "curl_easy_send", l.easy_send)
-            && resolve(handle, "curl_easy_recv", l.easy_recv)
-            && resolve(handle, "curl_multi_init", l.multi_init)
-            && resolve(handle, "curl_multi_cleanup", l.multi_cleanup)
-            && resolve(handle, "curl_multi_add_handle", l.multi_add_handle)
-            && resolve(handle, "curl_multi_remove_handle", l.multi_remove_handle)
-            && resolve(handle, "curl_multi_perform", l.multi_perform)
-            && resolve(handle, "curl_multi_poll", l.multi_poll)
-            && resolve(handle, "curl_multi_info_read", l.multi_info_read);
+        const bool complete = resolveSymbol(handle, "curl_global_init", l.global_init)
+            && resolveSymbol(handle, "curl_easy_init", l.easy_init)
+            && resolveSymbol(handle, "curl_easy_cleanup", l.easy_cleanup)
+            && resolveSymbol(handle, "curl_easy_setopt", l.easy_setopt)
+            && resolveSymbol(handle, "curl_easy_getinfo", l.easy_getinfo)
+            && resolveSymbol(handle, "curl_easy_send", l.easy_send)
+            && resolveSymbol(handle, "curl_easy_recv", l.easy_recv)
+            && resolveSymbol(handle, "curl_multi_init", l.multi_init)
+            && resolveSymbol(handle, "curl_multi_cleanup", l.multi_cleanup)
+            && resolveSymbol(handle, "curl_multi_add_handle", l.multi_add_handle)
+            && resolveSymbol(handle, "curl_multi_remove_handle", l.multi_remove_handle)
+            && resolveSymbol(handle, "curl_multi_perform", l.multi_perform)
+            && resolveSymbol(handle, "curl_multi_poll", l.multi_poll)
+            && resolveSymbol(handle, "curl_multi_info_read", l.multi_info_read);
         if (!complete) {
             failure = "libcurl.so.4 lacks a function this program needs";
             return;
