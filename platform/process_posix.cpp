@@ -81,11 +81,26 @@ bool isPid(const char *name)
     return true;
 }
 
+// Wine's loaders: "wine", "wine64", "wine-preloader", "wine64-preloader"
+// (and a packaging's variants of these names).
+bool isWineLoader(std::string_view executable)
+{
+    return executable.starts_with("wine");
+}
+
 bool runsMonitor(int procFd, const char *pid, std::string_view wanted, std::string_view windowsName)
 {
     const std::string executable = executableBaseName(procFd, pid);
-    if (!executable.empty() && executable == wanted)
-        return true;
+    if (!executable.empty()) {
+        if (executable == wanted)
+            return true;
+        // A Windows program runs in a process of Wine's loader; any other
+        // executable is not the monitor, whatever it calls itself. Reading
+        // its command and arguments too would triple the cost of the check,
+        // which grows with every process of the user's desktop.
+        if (!isWineLoader(executable))
+            return false;
+    }
     // The command name (cut to 15 characters by the kernel) and the first
     // argument: Wine sets both to the Windows program ("tgwatch.exe",
     // "C:\windows\tgwatch.exe") while the executable is its loader.

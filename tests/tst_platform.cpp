@@ -288,6 +288,12 @@ private slots:
         QTest::newRow("another Windows program")
             << QStringLiteral("/usr/lib/wine/wine64-preloader") << QByteArray("notepad.exe")
             << QByteArray("C:\\windows\\notepad.exe|") << false << false;
+        QTest::newRow("Wine without its preloader")
+            << QStringLiteral("/usr/bin/wine64") << QByteArray("tgwatch.exe") << QByteArray("tgwatch.exe|")
+            << false << true;
+        QTest::newRow("a native program that calls itself the Windows monitor")
+            << QStringLiteral("/usr/bin/python3.11") << QByteArray("tgwatch.exe")
+            << QByteArray("tgwatch.exe|") << false << false;
         QTest::newRow("executable hidden, command name")
             << QString() << QByteArray("tgwatch") << none << false << true;
     }
