@@ -225,7 +225,10 @@ private slots:
         const QString started = work.filePath(QStringLiteral("started"));
         Fixture f(familyHook(work.path(), hookEnds), timeLimit);
         f.change(1);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 5000);
+        // Generous bounds: each wait ends as soon as it is met (about a
+        // second for the time limit's row); a build on the same cores may
+        // slow the hook's start and its family's end by seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 15000);
         if (destroyMonitor) {
             QTest::qWait(200);
             f.engine.reset();
@@ -234,7 +237,7 @@ private slots:
             f.change(2);
         }
         QTRY_VERIFY2_WITH_TIMEOUT(leftBehind(f.mark).isEmpty(),
-                                  qPrintable(leftBehind(f.mark).join(QLatin1Char('\n'))), 5000);
+                                  qPrintable(leftBehind(f.mark).join(QLatin1Char('\n'))), 15000);
         if (!message.isEmpty())
             QTRY_VERIFY2(f.messages.join(QLatin1Char('\n')).contains(message),
                          qPrintable(f.messages.join(QLatin1Char('\n'))));
