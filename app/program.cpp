@@ -5,7 +5,6 @@
 #include "monitor/killed_writes.h"
 #include "platform/design_font.h"
 #include "platform/desktop_shell.h"
-#include "platform/font_warmup.h"
 #include "platform/widget_dialogs.h"
 #include "resources/resources.h"
 #include "wizard/twizard.h"
@@ -50,30 +49,6 @@ private:
     std::function<void(QWidget &)> m_callback;
 };
 
-// Qt takes the first thread that makes a Qt object for its main thread, and
-// says so while the application object is made when that was not main().
-// The thread started before it (the font warm-up) makes none, only plain
-// system calls: were that ever to change, the windows would be judged as
-// made on a worker thread, so the start stops there rather than run so.
-class MainThreadCheck {
-public:
-    MainThreadCheck() { s_previous = qInstallMessageHandler(&MainThreadCheck::handle); }
-    ~MainThreadCheck() { qInstallMessageHandler(s_previous); }
-    MainThreadCheck(const MainThreadCheck &) = delete;
-    MainThreadCheck &operator=(const MainThreadCheck &) = delete;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (message.contains(QLatin1String("not created in the main() thread")))
-            qFatal("Korvelin: a thread other than main() made the first Qt object");
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
 } // namespace
 
 void prepareApplication()
@@ -112,17 +87,9 @@ int runProgram(QApplication &application, const std::function<void(QWidget &)> &
 
 int startProgram(int &argc, char **argv, const std::function<void(QWidget &)> &whenShown)
 {
-    FontSystemWarmUp fonts;
-    std::optional<QApplication> application;
-    {
-        const MainThreadCheck check;
-        application.emplace(argc, argv);
-    }
+    QApplication application(argc, argv);
     monitor::tidyAfterKilledWrites({catalogue::path()});
-    // Qt's font database would otherwise load the configuration a second
-    // time if it asked while the warm-up is still at it.
-    fonts.wait();
-    return runProgram(*application, whenShown);
+    return runProgram(application, whenShown);
 }
 
 } // namespace korvelin

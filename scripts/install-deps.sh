@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="cmake make g++ pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
-libcurl4-openssl-dev libfontconfig-dev
+libcurl4-openssl-dev
 xvfb xauth imagemagick xdotool fonts-dejavu-core fonts-liberation locales procps
 libbenchmark-dev strace clang-format trayer
 libminiupnpc-dev libnatpmp-dev miniupnpd iproute2 util-linux"
