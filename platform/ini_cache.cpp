@@ -76,9 +76,8 @@ std::shared_ptr<const IniDocument> current(const QString &path)
     // old bytes go back before it is read.
     undo_copy::settle(path);
     const std::int64_t readAt = wallClockNs();
-    // Plain system calls, no file object: this runs on the read-ahead
-    // thread before the application object exists, and the first thread
-    // that makes a Qt object becomes Qt's main thread.
+    // Plain system calls on one descriptor: the stamps before and after the
+    // read are of the very file that was read, whatever replaces the path.
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         files.remove(path);

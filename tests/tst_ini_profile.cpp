@@ -5,7 +5,6 @@
 #include "support/test_main.h"
 
 #include "catalogue/catalogue.h"
-#include "catalogue/read_ahead.h"
 #include "platform/errors.h"
 #include "platform/file_stamp.h"
 #include "platform/ini_cache.h"
@@ -278,25 +277,23 @@ private slots:
         QCOMPARE(IniProfile(path).sectionNames(), whole);
     }
 
-    // The program reads the catalogue ahead while it builds its windows: the
-    // first reader finds that read, unless the file changed since.
-    void catalogueReadAhead_data()
+    // A catalogue read once is kept: the next reader finds that read,
+    // unless the file changed since.
+    void catalogueReadIsKept_data()
     {
         QTest::addColumn<bool>("changedAfter");
         QTest::newRow("unchanged: read once") << false;
-        QTest::newRow("changed after the read-ahead: read again") << true;
+        QTest::newRow("changed after the first read: read again") << true;
     }
 
-    void catalogueReadAhead()
+    void catalogueReadIsKept()
     {
         QFETCH(bool, changedAfter);
         const QString path = korvelin::catalogue::path();
         TestEnvironment::writeFile(path, kProfile);
         waitUntilSettled(path);
         const quint64 reads = korvelin::ini_cache::diskReads();
-        {
-            const korvelin::catalogue::ReadAhead readAhead;
-        }
+        (void)korvelin::ini_cache::current(path);
         QCOMPARE(korvelin::ini_cache::diskReads(), reads + 1);
         if (changedAfter)
             TestEnvironment::writeFile(path, "[Neu]\r\nBrand=X\r\n");
