@@ -157,9 +157,7 @@ void TForm1::MyLoadRouters()
         else
             image = routerlist::brandImageIndex(names.at(i - routerlist::kFirstCatalogueEntry));
         // Filled before it joins the list, which then hears of it once.
-        auto *item = new QListWidgetItem(m_imageList.value(image), captions.at(i));
-        item->setData(kImageIndexRole, image);
-        list->addItem(item);
+        list->addItem(new QListWidgetItem(m_imageList.value(image), captions.at(i)));
     }
 }
 

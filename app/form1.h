@@ -45,9 +45,6 @@ public:
     void setWizardMaker(std::function<TWizard *()> make) { m_makeWizard = std::move(make); }
     QTimer &timer() { return Timer1; }
 
-    // Item data role holding the picture's index in ImageList1.
-    static constexpr int kImageIndexRole = Qt::UserRole + 1;
-
     // The 16x16 pictures of the router list.
     const QList<QIcon> &ImageList1() const { return m_imageList; }
 

@@ -26,9 +26,16 @@ QListWidget *listOf(TForm1 &form)
     return control<QListWidget>(form, QStringLiteral("ListView1"));
 }
 
+// Which of the window's list images an entry shows: the very icon.
 int imageOf(QListWidget *list, int row)
 {
-    return list->item(row)->data(TForm1::kImageIndexRole).toInt();
+    const QList<QIcon> &images = qobject_cast<TForm1 *>(list->window())->ImageList1();
+    const qint64 shown = list->item(row)->icon().cacheKey();
+    for (int i = 0; i < images.size(); ++i) {
+        if (images.at(i).cacheKey() == shown)
+            return i;
+    }
+    return -1;
 }
 
 // Captions of the kinds a catalogue holds, and some it seldom does: signs,
