@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace korvelin {
 
@@ -213,7 +214,8 @@ void IniDocument::writeStrings(QByteArrayView section,
     const Section *found = findSection(ini::trimBlanks(section));
     const qsizetype from = found ? found->headerStart : m_bytes.size();
     const qsizetype to = found ? found->bodyEnd : m_bytes.size();
-    const bool needsBreak = !found && !m_bytes.isEmpty() && !ini::isLineBreak(m_bytes.back());
+    // Read through a const view: back() of a shared array would copy it.
+    const bool needsBreak = !found && !m_bytes.isEmpty() && !ini::isLineBreak(std::as_const(m_bytes).back());
     IniDocument alone(m_bytes.mid(from, to - from));
     for (const auto &[key, value] : keysAndValues)
         alone.writeString(section, key, value);

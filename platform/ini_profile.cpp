@@ -187,10 +187,10 @@ void IniProfile::apply(const IniChanges &changes)
         if (!change.erasesSection)
             checkWritable(change.section, change.key, change.value);
     }
-    const std::optional<QByteArray> bytes = readBytes(m_path);
+    std::optional<QByteArray> bytes = readBytes(m_path);
     if (!bytes)
         throw cannotWrite(m_fileName);
-    IniDocument document(*bytes);
+    IniDocument document(std::move(*bytes));
     bool changed = false;
     const QList<IniChanges::Change> &list = changes.m_changes;
     for (qsizetype i = 0; i < list.size();) {
